@@ -1,0 +1,4 @@
+#' @keywords internal
+#' @useDynLib morva, .registration = TRUE
+#' @importFrom Rcpp evalCpp
+"_PACKAGE"

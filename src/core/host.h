@@ -1,0 +1,27 @@
+// The seam between the computations and the process that runs them. Inside R it forwards to R's
+// uniform random stream, R's missing value and R's error signalling; the C++ tests fill it with
+// scripted draws. Nothing in the core reaches R except through it.
+#ifndef MORVA_CORE_HOST_H
+#define MORVA_CORE_HOST_H
+
+#include <string>
+
+namespace morva {
+
+class host {
+ public:
+  virtual ~host() = default;
+
+  // One value from the uniform stream, drawn as R's runif(1, lo, hi) draws it.
+  virtual double runif(double lo, double hi) = 0;
+
+  // The value a statistic takes when it is undefined (R's NA).
+  virtual double na_real() const = 0;
+
+  // Ends the computation with one of the system's own failures ("C++ Error: ..." texts).
+  [[noreturn]] virtual void stop(const std::string& message) const = 0;
+};
+
+}  // namespace morva
+
+#endif

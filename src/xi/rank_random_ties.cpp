@@ -1,0 +1,45 @@
+#include "xi/rank_random_ties.h"
+
+#include <cmath>
+#include <cstdint>
+
+#include "core/stable_order.h"
+
+namespace morva {
+
+void shuffle_indices_with_r_seed(arma::uvec& idx, host& rng) {
+  const std::int32_t m = static_cast<std::int32_t>(idx.n_elem);
+  for (std::int32_t i = m - 1; i >= 1; --i) {
+    const double u = rng.runif(0.0, 1.0);
+    std::int32_t j = static_cast<std::int32_t>(std::floor(static_cast<double>(i + 1) * u));
+    // A source that can return 1.0 must not reach past the unshuffled part.
+    if (j > i) j = i;
+    std::swap(idx[i], idx[j]);
+  }
+}
+
+arma::uvec rank_random_ties_r_sync(arma::vec x, host& rng) {
+  const arma::uword n = x.n_elem;
+  if (n == 0) return arma::uvec();
+
+  arma::uvec order = stable_order(x);
+  const arma::vec sorted = x.elem(order);
+
+  arma::uword b = 0;
+  while (b + 1 < n) {
+    arma::uword i = b + 1;
+    while (i < n && sorted[i] == sorted[b]) ++i;
+    if (i - 1 > b) {
+      arma::uvec group = order.subvec(b, i - 1);
+      shuffle_indices_with_r_seed(group, rng);
+      order.subvec(b, i - 1) = group;
+    }
+    b = i;
+  }
+
+  arma::uvec rank(n, arma::fill::zeros);
+  for (arma::uword k = 0; k < n; ++k) rank[order[k]] = k + 1;
+  return rank;
+}
+
+}  // namespace morva

@@ -1,0 +1,34 @@
+#include "xi/xi_coefficient.h"
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <utility>
+
+#include "core/stable_order.h"
+#include "xi/rank_random_ties.h"
+
+namespace morva {
+
+double xi_coefficient(arma::vec x, arma::vec y, host& rng) {
+  const std::int32_t n = static_cast<std::int32_t>(x.n_elem);
+  if (n < 2) return rng.na_real();
+  if (y.n_elem != x.n_elem) {
+    rng.stop("C++ Error: 'x' and 'y' must have the same length (" + std::to_string(x.n_elem) +
+             " and " + std::to_string(y.n_elem) + ").");
+  }
+
+  const arma::uvec rank = rank_random_ties_r_sync(std::move(y), rng);
+  const arma::uvec order = stable_order(x);
+  const arma::uvec ranks_in_x_order = rank.elem(order);
+
+  double sum = 0.0;
+  for (std::int32_t k = 1; k < n; ++k) {
+    sum += std::fabs(static_cast<double>(ranks_in_x_order[k]) -
+                     static_cast<double>(ranks_in_x_order[k - 1]));
+  }
+  const double nd = static_cast<double>(n);
+  return 1.0 - (sum * 3.0) / (nd * nd - 1.0);
+}
+
+}  // namespace morva

@@ -1,0 +1,38 @@
+// A host for the core that replays a fixed list of uniform draws, so that tests can state exactly
+// which values the computations receive and check how many they took.
+#ifndef MORVA_TESTS_SCRIPTED_HOST_H
+#define MORVA_TESTS_SCRIPTED_HOST_H
+
+#include <cstddef>
+#include <limits>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/host.h"
+
+struct host_stop : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+class scripted_host : public morva::host {
+ public:
+  explicit scripted_host(std::vector<double> draws = {}) : draws_(std::move(draws)) {}
+
+  double runif(double lo, double hi) override {
+    if (used_ == draws_.size()) throw std::runtime_error("scripted_host: out of draws");
+    const double u = draws_[used_++];
+    return lo + (hi - lo) * u;
+  }
+  double na_real() const override { return std::numeric_limits<double>::quiet_NaN(); }
+  [[noreturn]] void stop(const std::string& message) const override { throw host_stop(message); }
+
+  std::size_t used() const { return used_; }
+
+ private:
+  std::vector<double> draws_;
+  std::size_t used_ = 0;
+};
+
+#endif

@@ -1,0 +1,4 @@
+library(testthat)
+library(morva)
+
+test_check("morva")

@@ -1,0 +1,63 @@
+# Plain R readings of the ranking and xi rules, drawing with runif(), used as oracles: run from the
+# same seed as a routine they must give the same values and leave the same .Random.seed behind.
+
+shuffle_oracle <- function(v) {
+  m <- length(v)
+  if (m > 1) {
+    for (i in (m - 1):1) {
+      j <- min(floor((i + 1) * runif(1)), i)
+      v[c(i + 1, j + 1)] <- v[c(j + 1, i + 1)]
+    }
+  }
+  v
+}
+
+rank_ties_oracle <- function(x) {
+  n <- length(x)
+  if (n == 0) return(integer())
+  if (anyNA(x)) stop("sort_index(): detected NaN")
+  o <- order(x + 0) # x + 0 turns -0 into +0; order() keeps ties in position order
+  s <- x[o]
+  b <- 1
+  while (b < n) {
+    i <- b + 1
+    while (i <= n && s[i] == s[b]) i <- i + 1
+    if (i - 1 > b) o[b:(i - 1)] <- shuffle_oracle(o[b:(i - 1)])
+    b <- i
+  }
+  r <- integer(n)
+  r[o] <- seq_len(n)
+  r
+}
+
+xi_oracle <- function(x, y) {
+  n <- length(x)
+  if (n < 2) return(NA_real_)
+  r <- rank_ties_oracle(y)
+  if (anyNA(x)) stop("sort_index(): detected NaN")
+  s <- r[order(x + 0)]
+  total <- sum(abs(diff(as.double(s))))
+  1 - (total * 3) / (n * n - 1)
+}
+
+# The state of R's random stream after `draws` uniform draws from `seed`.
+seed_after <- function(seed, draws) {
+  set.seed(seed)
+  if (draws > 0) runif(draws)
+  .Random.seed
+}
+
+# Runs `expr` from `seed` and returns its value (or condition) with the stream state it leaves.
+run_from_seed <- function(seed, expr) {
+  set.seed(seed)
+  value <- tryCatch(expr, error = function(e) e)
+  list(value = value, seed = .Random.seed)
+}
+
+# Random series with many ties, signed zeros and infinities.
+tie_heavy <- function(n) {
+  pool <- c(-Inf, -2.5, -1, -0, 0, 0.5, 1, 3, Inf, stats::rnorm(3))
+  sample(pool, n, replace = TRUE)
+}
+
+xi_routine <- function(x, y) .Call("_morva_xi_coefficient_export", x, y, PACKAGE = "morva")

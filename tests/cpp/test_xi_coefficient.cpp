@@ -66,7 +66,7 @@ TEST(XiCoefficient, UnequalLengthsAreRefusedBeforeAnyDraw) {
       ADD_FAILURE() << "no failure";
     } catch (const host_stop& e) {
       EXPECT_EQ(std::string(e.what()), "C++ Error: 'x' and 'y' must have the same length (3 and " +
-                                 std::to_string(y.n_elem) + ").");
+                                           std::to_string(y.n_elem) + ").");
     }
     EXPECT_EQ(rng.used(), 0u);
   }

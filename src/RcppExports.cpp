@@ -11,6 +11,19 @@ Rcpp::Rostream<true>&  Rcpp::Rcout = Rcpp::Rcpp_cout_get();
 Rcpp::Rostream<false>& Rcpp::Rcerr = Rcpp::Rcpp_cerr_get();
 #endif
 
+// surrogate_iaaft_cpp
+arma::mat surrogate_iaaft_cpp(const arma::vec& x, int n_surr, int max_iter);
+RcppExport SEXP _morva_surrogate_iaaft_cpp(SEXP xSEXP, SEXP n_surrSEXP, SEXP max_iterSEXP) {
+BEGIN_RCPP
+    Rcpp::RObject rcpp_result_gen;
+    Rcpp::RNGScope rcpp_rngScope_gen;
+    Rcpp::traits::input_parameter< const arma::vec& >::type x(xSEXP);
+    Rcpp::traits::input_parameter< int >::type n_surr(n_surrSEXP);
+    Rcpp::traits::input_parameter< int >::type max_iter(max_iterSEXP);
+    rcpp_result_gen = Rcpp::wrap(surrogate_iaaft_cpp(x, n_surr, max_iter));
+    return rcpp_result_gen;
+END_RCPP
+}
 // xi_coefficient_export
 double xi_coefficient_export(Rcpp::NumericVector x, Rcpp::NumericVector y);
 RcppExport SEXP _morva_xi_coefficient_export(SEXP xSEXP, SEXP ySEXP) {
@@ -25,6 +38,7 @@ END_RCPP
 }
 
 static const R_CallMethodDef CallEntries[] = {
+    {"_morva_surrogate_iaaft_cpp", (DL_FUNC) &_morva_surrogate_iaaft_cpp, 3},
     {"_morva_xi_coefficient_export", (DL_FUNC) &_morva_xi_coefficient_export, 2},
     {NULL, NULL, 0}
 };

@@ -4,7 +4,14 @@
 #include <RcppArmadillo.h>
 
 #include "r_host.h"
+#include "surrogates/iaaft.h"
 #include "xi/xi_coefficient.h"
+
+// [[Rcpp::export]]
+arma::mat surrogate_iaaft_cpp(const arma::vec& x, int n_surr, int max_iter) {
+  r_host host;
+  return morva::surrogate_iaaft(x, n_surr, max_iter, host);
+}
 
 // [[Rcpp::export]]
 double xi_coefficient_export(Rcpp::NumericVector x, Rcpp::NumericVector y) {

@@ -8,7 +8,11 @@
 namespace morva {
 
 void shuffle_indices_with_r_seed(arma::uvec& idx, host& rng) {
-  const std::int32_t m = static_cast<std::int32_t>(idx.n_elem);
+  shuffle_index_range(idx.memptr(), idx.n_elem, rng);
+}
+
+void shuffle_index_range(arma::uword* idx, arma::uword count, host& rng) {
+  const std::int32_t m = static_cast<std::int32_t>(count);
   for (std::int32_t i = m - 1; i >= 1; --i) {
     const double u = rng.runif(0.0, 1.0);
     std::int32_t j = static_cast<std::int32_t>(std::floor(static_cast<double>(i + 1) * u));
@@ -30,9 +34,7 @@ arma::uvec rank_random_ties_r_sync(arma::vec x, host& rng) {
     arma::uword i = b + 1;
     while (i < n && sorted[i] == sorted[b]) ++i;
     if (i - 1 > b) {
-      arma::uvec group = order.subvec(b, i - 1);
-      shuffle_indices_with_r_seed(group, rng);
-      order.subvec(b, i - 1) = group;
+      shuffle_index_range(order.memptr() + b, i - b, rng);
     }
     b = i;
   }

@@ -10,6 +10,9 @@ namespace morva {
 // draws for m elements, none for m <= 1.
 void shuffle_indices_with_r_seed(arma::uvec& idx, host& rng);
 
+// The same shuffle on count positions starting at first.
+void shuffle_index_range(arma::uword* first, arma::uword count, host& rng);
+
 // Ranks 1..n of x in ascending order of value, each group of equal values ordered by a random
 // permutation. Groups are shuffled in ascending order of their value, so a ranking costs n minus
 // the number of distinct values draws. NaN fails before any draw.

@@ -1,0 +1,32 @@
+// The xi coefficient of a lag pair, (lead[0 .. n-1-lag], follow[lag .. n-1]), computed from the
+// stable orders of the two whole series instead of sorting fresh copies of the segments.
+//
+// Filtering a stable order of a whole series to the positions a segment keeps gives exactly the
+// stable order of that segment, so the segment's tie groups, their members, their starting order
+// and hence their draws are those of xi_coefficient on the copied segments: same value, same draws,
+// in O(n) per lag instead of two sorts.
+#ifndef MORVA_XI_LAG_PAIR_XI_H
+#define MORVA_XI_LAG_PAIR_XI_H
+
+#include <vector>
+
+#include "core/arma.h"
+#include "core/host.h"
+
+namespace morva {
+
+// Buffers reused across the lags, pairs and surrogates of one analysis.
+struct lag_pair_workspace {
+  std::vector<arma::uword> follow_order;
+  std::vector<arma::uword> ranks;
+};
+
+// lead and follow have one length n and hold no NaN; lead_order and follow_order are their
+// stable_order; lag <= n. NA (without drawing) when the segments have fewer than two values.
+double lag_pair_xi(const arma::vec& lead, const arma::uvec& lead_order, const arma::vec& follow,
+                   const arma::uvec& follow_order, arma::uword lag, host& rng,
+                   lag_pair_workspace& work);
+
+}  // namespace morva
+
+#endif

@@ -1,6 +1,9 @@
 #ifndef MORVA_CORE_STABLE_ORDER_H
 #define MORVA_CORE_STABLE_ORDER_H
 
+#include <cstdint>
+#include <vector>
+
 #include "core/arma.h"
 
 namespace morva {
@@ -9,6 +12,22 @@ namespace morva {
 // order of position. Fails with the matrix library's own text, "sort_index(): detected NaN", when
 // any value is NaN, before anything else is done.
 arma::uvec stable_order(const arma::vec& x);
+
+// Buffers of the order computations, kept by callers that order many series of one length.
+struct order_scratch {
+  std::vector<std::uint64_t> keys;
+  std::vector<std::uint64_t> spare_keys;
+  std::vector<arma::uword> spare_order;
+};
+
+// The same order written into order[0..n-1], reusing scratch.
+void stable_order(const double* values, arma::uword n, arma::uword* order, order_scratch& scratch);
+
+// The same order again, starting from order[0..n-1], which must hold a permutation (typically the
+// order of a slightly different earlier series): cheap when few positions moved, never much
+// dearer than ordering from scratch.
+void reorder_stable(const double* values, arma::uword n, arma::uword* order,
+                    order_scratch& scratch);
 
 }  // namespace morva
 

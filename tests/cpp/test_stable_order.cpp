@@ -1,0 +1,83 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <numeric>
+#include <stdexcept>
+#include <vector>
+
+#include "core/stable_order.h"
+
+namespace {
+
+// The definition: positions by ascending value, equal values in position order.
+std::vector<arma::uword> reference_order(const std::vector<double>& x) {
+  std::vector<arma::uword> order(x.size());
+  std::iota(order.begin(), order.end(), 0);
+  std::stable_sort(order.begin(), order.end(),
+                   [&](arma::uword a, arma::uword b) { return x[a] < x[b]; });
+  return order;
+}
+
+std::vector<double> series(std::size_t n, std::uint64_t seed, bool ties) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const double tiny = std::numeric_limits<double>::denorm_min();
+  const double pool[] = {-inf, -1e300, -2.5, -tiny, -0.0, 0.0, tiny, 1.0, 3.5, 1e300, inf};
+  std::vector<double> x(n);
+  for (auto& v : x) {
+    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+    const double u = static_cast<double>(seed >> 11) * 0x1.0p-53;
+    v = ties ? pool[static_cast<int>(u * 11)] : (u - 0.5) * std::ldexp(1.0, (seed >> 3) % 40);
+  }
+  return x;
+}
+
+TEST(StableOrder, MatchesTheDefinitionOnShortLongAndTiedSeries) {
+  for (std::size_t n : {0, 1, 2, 5, 47, 48, 49, 300, 5000}) {
+    for (bool ties : {false, true}) {
+      const std::vector<double> x = series(n, n * 31 + ties, ties);
+      const arma::uvec order = morva::stable_order(arma::vec(x));
+      ASSERT_EQ(order.n_elem, n);
+      EXPECT_TRUE(std::equal(order.begin(), order.end(), reference_order(x).begin()))
+          << "n " << n << " ties " << ties;
+    }
+  }
+}
+
+TEST(StableOrder, ReorderingFromAnyPermutationGivesTheSameOrder) {
+  for (std::size_t n : {1, 3, 60, 2000}) {
+    const std::vector<double> before = series(n, 7 + n, n % 2 == 0);
+    std::vector<double> after = before;
+    for (std::size_t i = 0; i + 1 < n; i += 9) std::swap(after[i], after[i + 1]);
+    const std::vector<arma::uword> expected = reference_order(after);
+
+    morva::order_scratch scratch;
+    std::vector<arma::uword> nearly = reference_order(before);
+    morva::reorder_stable(after.data(), n, nearly.data(), scratch);
+    EXPECT_EQ(nearly, expected) << n;
+
+    std::vector<arma::uword> reversed(n);
+    std::iota(reversed.rbegin(), reversed.rend(), 0);
+    morva::reorder_stable(after.data(), n, reversed.data(), scratch);
+    EXPECT_EQ(reversed, expected) << n;
+  }
+}
+
+TEST(StableOrder, RefusesNaNWithTheIndexSortMessage) {
+  std::vector<double> x = series(100, 3, true);
+  x[60] = std::nan("");
+  try {
+    morva::stable_order(arma::vec(x));
+    ADD_FAILURE() << "no failure";
+  } catch (const std::logic_error& e) {
+    EXPECT_STREQ(e.what(), "sort_index(): detected NaN");
+  }
+  morva::order_scratch scratch;
+  std::vector<arma::uword> order(100);
+  std::iota(order.begin(), order.end(), 0);
+  EXPECT_THROW(morva::reorder_stable(x.data(), 100, order.data(), scratch), std::logic_error);
+}
+
+}  // namespace

@@ -5,6 +5,18 @@ surrogate_iaaft_cpp <- function(x, n_surr, max_iter) {
     .Call(`_morva_surrogate_iaaft_cpp`, x, n_surr, max_iter)
 }
 
+compute_xi_acf_maxstat_cpp <- function(x, max_lag, n_surr, max_iter) {
+    .Call(`_morva_compute_xi_acf_maxstat_cpp`, x, max_lag, n_surr, max_iter)
+}
+
+compute_xi_ccf_maxstat_cpp <- function(x, y, max_lag, n_surr, max_iter, bidirectional) {
+    .Call(`_morva_compute_xi_ccf_maxstat_cpp`, x, y, max_lag, n_surr, max_iter, bidirectional)
+}
+
+compute_xi_matrix_maxstat_cpp <- function(X, max_lag, n_surr, max_iter) {
+    .Call(`_morva_compute_xi_matrix_maxstat_cpp`, X, max_lag, n_surr, max_iter)
+}
+
 xi_coefficient_export <- function(x, y) {
     .Call(`_morva_xi_coefficient_export`, x, y)
 }

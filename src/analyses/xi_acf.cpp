@@ -1,0 +1,45 @@
+#include "analyses/xi_acf.h"
+
+#include "analyses/arguments.h"
+#include "analyses/lag_pair.h"
+#include "surrogates/iaaft.h"
+#include "surrogates/spectral.h"
+
+namespace morva {
+
+xi_acf_result xi_acf_maxstat(const arma::vec& x, int max_lag, int n_surr, int max_iter, host& rng) {
+  const arma::uword n = x.n_elem;
+  check_counts(max_lag, 0, n_surr, n,
+               "C++ Error: Time series length 'n' must be strictly greater than 'max_lag + 1'.",
+               rng);
+  const arma::uword lags = static_cast<arma::uword>(max_lag);
+  const arma::uword surrogates = static_cast<arma::uword>(n_surr);
+
+  xi_acf_result out;
+  out.xi_empirical.zeros(lags);
+  for (arma::uword lag = 1; lag <= lags; ++lag) {
+    out.xi_empirical[lag - 1] = xi_of_lag_pair(x, x, n, lag, rng);
+  }
+
+  // The pointwise matrix is the one result that can exceed the element limit; created first, its
+  // size failure comes before n_surr doubles are committed to the maxima.
+  out.pointwise_dist.zeros(lags, surrogates);
+  out.max_statistic_dist.zeros(surrogates);
+
+  const arma::vec values = sorted_values(x);
+  const arma::vec amplitudes = amplitude_spectrum(x);
+  arma::vec surrogate(n, arma::fill::zeros);
+  for (arma::uword s = 0; s < surrogates; ++s) {
+    generate_single_iaaft_worker(values, amplitudes, surrogate, max_iter, rng);
+    double largest = -1.0;
+    for (arma::uword lag = 1; lag <= lags; ++lag) {
+      const double value = xi_of_lag_pair(surrogate, surrogate, n, lag, rng);
+      out.pointwise_dist(lag - 1, s) = value;
+      keep_larger(largest, value);
+    }
+    out.max_statistic_dist[s] = largest;
+  }
+  return out;
+}
+
+}  // namespace morva

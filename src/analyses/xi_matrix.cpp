@@ -1,0 +1,53 @@
+#include "analyses/xi_matrix.h"
+
+#include "analyses/arguments.h"
+#include "analyses/lag_pair.h"
+#include "surrogates/miaaft.h"
+
+namespace morva {
+
+xi_matrix_result xi_matrix_maxstat(const arma::mat& X, int max_lag, int n_surr, int max_iter,
+                                   host& rng) {
+  const arma::uword t = X.n_rows;
+  const arma::uword k = X.n_cols;
+  check_counts(max_lag, -1, n_surr, t, "C++ Error: Time series length is too short.", rng);
+  const arma::uword lags = static_cast<arma::uword>(max_lag + 1);
+  const arma::uword surrogates = static_cast<arma::uword>(n_surr);
+
+  xi_matrix_result out;
+  out.xi_emp.zeros(k, k, lags);
+  for (arma::uword i = 0; i < k; ++i) {
+    const arma::vec lead = X.col(i);
+    for (arma::uword j = 0; j < k; ++j) {
+      const arma::vec follow = X.col(j);
+      for (arma::uword lag = 0; lag < lags; ++lag) {
+        out.xi_emp(i, j, lag) = xi_of_lag_pair(lead, follow, t, lag, rng);
+      }
+    }
+  }
+
+  out.max_dist_lag0.zeros(surrogates);
+  out.max_dist_lagged.zeros(surrogates);
+  for (arma::uword s = 0; s < surrogates; ++s) {
+    arma::mat surrogate(t, k, arma::fill::zeros);
+    generate_single_miaaft(X, surrogate, max_iter, rng);
+    double lag0 = -1.0;
+    double lagged = -1.0;
+    for (arma::uword i = 0; i < k; ++i) {
+      const arma::vec lead = surrogate.col(i);
+      for (arma::uword j = 0; j < k; ++j) {
+        if (j == i) continue;
+        const arma::vec follow = surrogate.col(j);
+        keep_larger(lag0, xi_of_lag_pair(lead, follow, t, 0, rng));
+        for (arma::uword lag = 1; lag < lags; ++lag) {
+          keep_larger(lagged, xi_of_lag_pair(lead, follow, t, lag, rng));
+        }
+      }
+    }
+    out.max_dist_lag0[s] = lag0;
+    out.max_dist_lagged[s] = lagged;
+  }
+  return out;
+}
+
+}  // namespace morva

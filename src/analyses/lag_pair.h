@@ -3,6 +3,7 @@
 
 #include "core/arma.h"
 #include "core/host.h"
+#include "xi/lag_pair_xi.h"
 
 namespace morva {
 

@@ -2,6 +2,7 @@
 
 #include "analyses/arguments.h"
 #include "analyses/lag_pair.h"
+#include "core/stable_order.h"
 #include "surrogates/iaaft.h"
 #include "surrogates/spectral.h"
 
@@ -17,8 +18,20 @@ xi_acf_result xi_acf_maxstat(const arma::vec& x, int max_lag, int n_surr, int ma
 
   xi_acf_result out;
   out.xi_empirical.zeros(lags);
-  for (arma::uword lag = 1; lag <= lags; ++lag) {
-    out.xi_empirical[lag - 1] = xi_of_lag_pair(x, x, n, lag, rng);
+  lag_pair_workspace work;
+  arma::uvec order(n);
+  order_scratch scratch;
+  if (x.has_nan()) {
+    // Fails at lag 1 exactly where xi of the copied segments fails.
+    for (arma::uword lag = 1; lag <= lags; ++lag) {
+      out.xi_empirical[lag - 1] = xi_of_lag_pair(x, x, n, lag, rng);
+    }
+  } else {
+    stable_order(x.memptr(), n, order.memptr(), scratch);
+    for (arma::uword lag = 1; lag <= lags; ++lag) {
+      out.xi_empirical[lag - 1] =
+          lag_pair_xi(order.memptr(), x.memptr(), order.memptr(), n, lag, rng, work);
+    }
   }
 
   // The pointwise matrix is the one result that can exceed the element limit; created first, its
@@ -31,9 +44,12 @@ xi_acf_result xi_acf_maxstat(const arma::vec& x, int max_lag, int n_surr, int ma
   arma::vec surrogate(n, arma::fill::zeros);
   for (arma::uword s = 0; s < surrogates; ++s) {
     generate_single_iaaft_worker(values, amplitudes, surrogate, max_iter, rng);
+    // A surrogate is a permutation of x's values: it has no NaN whenever it exists.
+    if (lags > 0) stable_order(surrogate.memptr(), n, order.memptr(), scratch);
     double largest = -1.0;
     for (arma::uword lag = 1; lag <= lags; ++lag) {
-      const double value = xi_of_lag_pair(surrogate, surrogate, n, lag, rng);
+      const double value =
+          lag_pair_xi(order.memptr(), surrogate.memptr(), order.memptr(), n, lag, rng, work);
       out.pointwise_dist(lag - 1, s) = value;
       keep_larger(largest, value);
     }

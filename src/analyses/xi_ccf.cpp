@@ -2,6 +2,7 @@
 
 #include "analyses/arguments.h"
 #include "analyses/lag_pair.h"
+#include "core/stable_order.h"
 #include "surrogates/miaaft.h"
 
 namespace morva {
@@ -16,9 +17,25 @@ xi_ccf_result xi_ccf_maxstat(const arma::vec& x, const arma::vec& y, int max_lag
   xi_ccf_result out;
   out.xi_emp_x_leads.zeros(lags);
   out.xi_emp_y_leads.zeros(bidirectional ? lags : 0);
+  lag_pair_workspace work;
+  order_scratch scratch;
+  arma::uvec x_order(n);
+  arma::uvec y_order(n);
+  // Series of unequal lengths or with a NaN take the copying path, which fails where copies fail.
+  const bool ordered = y.n_elem == n && !x.has_nan() && !y.has_nan();
+  if (ordered) {
+    stable_order(x.memptr(), n, x_order.memptr(), scratch);
+    stable_order(y.memptr(), n, y_order.memptr(), scratch);
+  }
   for (arma::uword lag = 0; lag < lags; ++lag) {
-    out.xi_emp_x_leads[lag] = xi_of_lag_pair(x, y, n, lag, rng);
-    if (bidirectional) out.xi_emp_y_leads[lag] = xi_of_lag_pair(y, x, n, lag, rng);
+    out.xi_emp_x_leads[lag] =
+        ordered ? lag_pair_xi(x_order.memptr(), y.memptr(), y_order.memptr(), n, lag, rng, work)
+                : xi_of_lag_pair(x, y, n, lag, rng);
+    if (bidirectional) {
+      out.xi_emp_y_leads[lag] =
+          ordered ? lag_pair_xi(y_order.memptr(), x.memptr(), x_order.memptr(), n, lag, rng, work)
+                  : xi_of_lag_pair(y, x, n, lag, rng);
+    }
   }
 
   arma::mat pair(n, 2);
@@ -30,15 +47,23 @@ xi_ccf_result xi_ccf_maxstat(const arma::vec& x, const arma::vec& y, int max_lag
   for (arma::uword s = 0; s < surrogates; ++s) {
     arma::mat surrogate(n, 2, arma::fill::zeros);
     generate_single_miaaft(pair, surrogate, max_iter, rng);
-    const arma::vec xs = surrogate.col(0);
-    const arma::vec ys = surrogate.col(1);
+    const double* xs = surrogate.colptr(0);
+    const double* ys = surrogate.colptr(1);
+    stable_order(xs, n, x_order.memptr(), scratch);
+    stable_order(ys, n, y_order.memptr(), scratch);
+    const auto x_leads = [&](arma::uword lag) {
+      return lag_pair_xi(x_order.memptr(), ys, y_order.memptr(), n, lag, rng, work);
+    };
+    const auto y_leads = [&](arma::uword lag) {
+      return lag_pair_xi(y_order.memptr(), xs, x_order.memptr(), n, lag, rng, work);
+    };
 
-    double lag0 = xi_of_lag_pair(xs, ys, n, 0, rng);
-    if (bidirectional) keep_larger(lag0, xi_of_lag_pair(ys, xs, n, 0, rng));
+    double lag0 = x_leads(0);
+    if (bidirectional) keep_larger(lag0, y_leads(0));
     double lagged = -1.0;
     for (arma::uword lag = 1; lag < lags; ++lag) {
-      keep_larger(lagged, xi_of_lag_pair(xs, ys, n, lag, rng));
-      if (bidirectional) keep_larger(lagged, xi_of_lag_pair(ys, xs, n, lag, rng));
+      keep_larger(lagged, x_leads(lag));
+      if (bidirectional) keep_larger(lagged, y_leads(lag));
     }
     out.max_dist_lag0[s] = lag0;
     out.max_dist_lagged[s] = lagged;

@@ -2,6 +2,7 @@
 
 #include "analyses/arguments.h"
 #include "analyses/lag_pair.h"
+#include "core/stable_order.h"
 #include "surrogates/miaaft.h"
 
 namespace morva {
@@ -16,12 +17,25 @@ xi_matrix_result xi_matrix_maxstat(const arma::mat& X, int max_lag, int n_surr, 
 
   xi_matrix_result out;
   out.xi_emp.zeros(k, k, lags);
+  lag_pair_workspace work;
+  order_scratch scratch;
+  arma::umat orders(t, k);
+  const auto order_columns = [&](const arma::mat& M) {
+    for (arma::uword j = 0; j < k; ++j) stable_order(M.colptr(j), t, orders.colptr(j), scratch);
+  };
+  const auto xi_of_columns = [&](const arma::mat& M, arma::uword i, arma::uword j,
+                                 arma::uword lag) {
+    return lag_pair_xi(orders.colptr(i), M.colptr(j), orders.colptr(j), t, lag, rng, work);
+  };
+
+  // A matrix with a NaN takes the copying path, which fails at the first pair that holds it.
+  const bool ordered = lags > 0 && !X.has_nan();
+  if (ordered) order_columns(X);
   for (arma::uword i = 0; i < k; ++i) {
-    const arma::vec lead = X.col(i);
     for (arma::uword j = 0; j < k; ++j) {
-      const arma::vec follow = X.col(j);
       for (arma::uword lag = 0; lag < lags; ++lag) {
-        out.xi_emp(i, j, lag) = xi_of_lag_pair(lead, follow, t, lag, rng);
+        out.xi_emp(i, j, lag) =
+            ordered ? xi_of_columns(X, i, j, lag) : xi_of_lag_pair(X.col(i), X.col(j), t, lag, rng);
       }
     }
   }
@@ -31,16 +45,15 @@ xi_matrix_result xi_matrix_maxstat(const arma::mat& X, int max_lag, int n_surr, 
   for (arma::uword s = 0; s < surrogates; ++s) {
     arma::mat surrogate(t, k, arma::fill::zeros);
     generate_single_miaaft(X, surrogate, max_iter, rng);
+    if (k > 1) order_columns(surrogate);
     double lag0 = -1.0;
     double lagged = -1.0;
     for (arma::uword i = 0; i < k; ++i) {
-      const arma::vec lead = surrogate.col(i);
       for (arma::uword j = 0; j < k; ++j) {
         if (j == i) continue;
-        const arma::vec follow = surrogate.col(j);
-        keep_larger(lag0, xi_of_lag_pair(lead, follow, t, 0, rng));
+        keep_larger(lag0, xi_of_columns(surrogate, i, j, 0));
         for (arma::uword lag = 1; lag < lags; ++lag) {
-          keep_larger(lagged, xi_of_lag_pair(lead, follow, t, lag, rng));
+          keep_larger(lagged, xi_of_columns(surrogate, i, j, lag));
         }
       }
     }

@@ -6,10 +6,9 @@
 
 namespace morva {
 
-double lag_pair_xi(const arma::vec& lead, const arma::uvec& lead_order, const arma::vec& follow,
-                   const arma::uvec& follow_order, arma::uword lag, host& rng,
+double lag_pair_xi(const arma::uword* lead_order, const double* follow,
+                   const arma::uword* follow_order, arma::uword n, arma::uword lag, host& rng,
                    lag_pair_workspace& work) {
-  const arma::uword n = lead.n_elem;
   const arma::uword m = n - lag;
   if (m < 2) return rng.na_real();
 
@@ -22,7 +21,7 @@ double lag_pair_xi(const arma::vec& lead, const arma::uvec& lead_order, const ar
     if (p >= lag) order[k++] = p - lag;
   }
 
-  const double* later = follow.memptr() + lag;
+  const double* later = follow + lag;
   arma::uword b = 0;
   while (b + 1 < m) {
     arma::uword i = b + 1;

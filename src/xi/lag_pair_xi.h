@@ -21,10 +21,11 @@ struct lag_pair_workspace {
   std::vector<arma::uword> ranks;
 };
 
-// lead and follow have one length n and hold no NaN; lead_order and follow_order are their
-// stable_order; lag <= n. NA (without drawing) when the segments have fewer than two values.
-double lag_pair_xi(const arma::vec& lead, const arma::uvec& lead_order, const arma::vec& follow,
-                   const arma::uvec& follow_order, arma::uword lag, host& rng,
+// The lead series enters through its order alone. lead_order and follow_order are the stable_order
+// of two series of one length n, follow (its n values) holds no NaN, and lag <= n. NA (without
+// drawing) when the segments have fewer than two values.
+double lag_pair_xi(const arma::uword* lead_order, const double* follow,
+                   const arma::uword* follow_order, arma::uword n, arma::uword lag, host& rng,
                    lag_pair_workspace& work);
 
 }  // namespace morva

@@ -42,8 +42,8 @@ TEST(LagPairXi, SameValuesAndDrawsAsXiOfTheCopiedSegments) {
       const std::vector<double> draws = uniform_draws(n, seed * 7919 + lag);
       scripted_host fast_rng(draws);
       scripted_host plain_rng(draws);
-      const double fast =
-          morva::lag_pair_xi(lead, lead_order, follow, follow_order, lag, fast_rng, work);
+      const double fast = morva::lag_pair_xi(lead_order.memptr(), follow.memptr(),
+                                             follow_order.memptr(), n, lag, fast_rng, work);
       const arma::uword m = n - lag;
       const double plain = m == 0 ? plain_rng.na_real()
                                   : morva::xi_coefficient(lead.head(m), follow.tail(m), plain_rng);
@@ -63,7 +63,7 @@ TEST(LagPairXi, ContinuousSeriesDrawNothing) {
   morva::lag_pair_workspace work;
   scripted_host rng;
   for (arma::uword lag = 0; lag < 300; ++lag) {
-    morva::lag_pair_xi(x, order, x, order, lag, rng, work);
+    morva::lag_pair_xi(order.memptr(), x.memptr(), order.memptr(), 300, lag, rng, work);
   }
   EXPECT_EQ(rng.used(), 0u);
 }

@@ -1,0 +1,53 @@
+# Monte Carlo tests against surrogate distributions.
+#
+# The observed statistic counts as one more draw from the null: p = (1 + #{null >= observed}) /
+# (n_surr + 1). So p is never 0, and rejecting when p <= alpha has size at most alpha.
+#
+# The threshold is the value that makes "statistic above threshold" and "p <= alpha" the same
+# decision: the k-th largest surrogate value, k being the number of attainable p-values j / (n_surr
+# + 1) that are <= alpha. The attainable p-values are computed exactly as mc_p_value() computes p,
+# so the two decisions agree even where alpha * (n_surr + 1) is not a whole number in floating
+# point. With too few surrogates for alpha (k = 0) no statistic can be significant and the
+# threshold is NA.
+
+mc_p_value <- function(observed, null) {
+  n <- length(null)
+  sorted <- sort(null)
+  at_least <- n - findInterval(observed, sorted, left.open = TRUE)
+  (1 + at_least) / (n + 1)
+}
+
+mc_threshold <- function(null, alpha) {
+  n <- length(null)
+  k <- sum(seq_len(n) / (n + 1) <= alpha)
+  if (k == 0) {
+    return(NA_real_)
+  }
+  sort(null, decreasing = TRUE)[k]
+}
+
+# Statistic by statistic against the surrogate values of the same row (one row per statistic).
+mc_p_value_rows <- function(observed, null_rows) {
+  vapply(seq_along(observed), function(i) mc_p_value(observed[i], null_rows[i, ]), numeric(1))
+}
+
+mc_threshold_rows <- function(null_rows, alpha) {
+  vapply(seq_len(nrow(null_rows)), function(i) mc_threshold(null_rows[i, ], alpha), numeric(1))
+}
+
+# The cross analyses test lag 0 against the surrogates' lag-0 maxima and every other lag against
+# their maxima over lags 1..max_lag: simultaneous dependence and lead-lag dependence have different
+# null distributions, and pooling them would let the usually larger lag-0 values mask the others.
+split_thresholds <- function(null, alpha, max_lag) {
+  lagged <- if (max_lag >= 1) mc_threshold(null$lagged, alpha) else NA_real_
+  c(lag0 = mc_threshold(null$lag0, alpha), lagged = lagged)
+}
+
+# p-values of statistics at the given lags, keeping the shape of `xi`.
+split_p_values <- function(xi, lag, null) {
+  p <- xi
+  at0 <- lag == 0
+  p[at0] <- mc_p_value(xi[at0], null$lag0)
+  p[!at0] <- mc_p_value(xi[!at0], null$lagged)
+  p
+}

@@ -1,0 +1,47 @@
+# The scale the surrogates are built on.
+#
+# IAAFT surrogates keep a series' values and approximately its amplitude spectrum, which makes them
+# a faithful null for a Gaussian linear process observed through a monotone transform only when the
+# values themselves are near Gaussian: on skewed values the spectrum is distorted by the transform,
+# and the surrogates' serial dependence no longer matches the data's. On a skewed series that
+# satisfies the null exactly (exp of a Gaussian AR(1), n = 300, 10 lags, 99 surrogates) the
+# family-wise test at 5 % rejected 34 % of the time with surrogates built on the values, and 3.3 %
+# with surrogates built on the normal scores.
+#
+# xi depends on the data only through ranks, and the normal scores are a strictly increasing
+# function of the values that maps ties to ties. So a routine given the normal scores computes
+# empirical statistics bit-identical to those of the data itself, with the same draws for ties,
+# while its surrogates come from the near-Gaussian scale.
+
+surrogate_scales <- c("normal_scores", "data")
+
+normal_scores <- function(v) {
+  stats::qnorm(rank(v, ties.method = "average") / (length(v) + 1))
+}
+
+# The values handed to a routine: the normal scores of each series, or the series as given.
+on_surrogate_scale <- function(v, scale) {
+  if (scale == "data") {
+    return(v)
+  }
+  if (is.matrix(v)) {
+    out <- apply(v, 2, normal_scores)
+    dim(out) <- dim(v)
+    dimnames(out) <- dimnames(v)
+    return(out)
+  }
+  normal_scores(v)
+}
+
+# The spectrum of a series with an infinite value is undefined, so its own values cannot carry
+# surrogates; its normal scores can.
+check_finite_for_scale <- function(v, arg, scale, n_surr, call = sys.call(-1)) {
+  if (scale == "data" && n_surr > 0 && any(is.infinite(v))) {
+    fail(call, "`", arg, "` has infinite values, on which no surrogate can be built; use ",
+         "surrogate_scale = \"normal_scores\"")
+  }
+}
+
+describe_scale <- function(scale) {
+  if (scale == "data") "the data's own values" else "normal scores"
+}

@@ -1,0 +1,135 @@
+# Argument checks shared by the exported functions. They run before any routine is called, so that a
+# bad argument costs no draw from the random stream, and each message names the argument and says
+# what was wrong with it in the caller's terms. Every check reports the exported function's call
+# (`call`, taken from the frame that called the check) instead of its own.
+
+fail <- function(call, ...) {
+  stop(simpleError(paste0(...), call))
+}
+
+# A short description of a value for error messages: the value itself when it is a single atomic
+# value, its kind and length otherwise.
+describe_value <- function(v) {
+  if (is.null(v)) {
+    return("NULL")
+  }
+  if (is.atomic(v) && length(v) == 1 && is.null(dim(v))) {
+    return(if (is.character(v)) dQuote(v, FALSE) else format(v))
+  }
+  sprintf("%s of length %d", class(v)[1], length(v))
+}
+
+# A single whole number in [lower, .Machine$integer.max], returned as an integer.
+check_count <- function(v, arg, lower = 0, call = sys.call(-1)) {
+  ok <- is.numeric(v) && length(v) == 1 && is.null(dim(v)) && !is.na(v) && is.finite(v) &&
+    v == round(v) && v >= lower && v <= .Machine$integer.max
+  if (!ok) {
+    fail(call, "`", arg, "` must be a single whole number >= ", lower, ", not ", describe_value(v))
+  }
+  as.integer(v)
+}
+
+check_alpha <- function(alpha, call = sys.call(-1)) {
+  ok <- is.numeric(alpha) && length(alpha) == 1 && !is.na(alpha) && alpha > 0 && alpha < 1
+  if (!ok) {
+    fail(call, "`alpha` must be a single number strictly between 0 and 1, not ",
+         describe_value(alpha))
+  }
+  as.double(alpha)
+}
+
+check_flag <- function(v, arg, call = sys.call(-1)) {
+  if (!is.logical(v) || length(v) != 1 || is.na(v)) {
+    fail(call, "`", arg, "` must be TRUE or FALSE, not ", describe_value(v))
+  }
+  v
+}
+
+# One series as a plain double vector. Accepts numeric vectors, integer vectors, `ts` objects and
+# one-column matrices; refuses everything else, and missing values, which no rank has a place for.
+as_series <- function(x, arg, call = sys.call(-1)) {
+  if (!is.numeric(x) || is.data.frame(x)) {
+    fail(call, "`", arg, "` must be a numeric vector or time series, not ", class(x)[1])
+  }
+  d <- dim(x)
+  if (!is.null(d) && (length(d) != 2 || d[2] != 1)) {
+    fail(call, "`", arg, "` must be a single series, but it has dimensions ",
+         paste(d, collapse = " x "))
+  }
+  missing <- sum(is.na(x))
+  if (missing > 0) {
+    fail(call, "`", arg, "` has ", missing, " missing value(s) (NA or NaN); remove or fill them ",
+         "before the analysis")
+  }
+  as.double(x)
+}
+
+# A multivariate series as a double matrix with one named column per series. Accepts numeric
+# matrices, multivariate `ts` objects and data frames whose columns are all numeric.
+as_series_matrix <- function(X, arg, call = sys.call(-1)) {
+  if (is.data.frame(X)) {
+    numeric_cols <- vapply(X, is.numeric, logical(1))
+    if (!all(numeric_cols)) {
+      fail(call, "`", arg, "` must have numeric columns only; not numeric: ",
+           paste(names(X)[!numeric_cols], collapse = ", "))
+    }
+    X <- as.matrix(X)
+  }
+  if (!is.matrix(X) || !is.numeric(X)) {
+    fail(call, "`", arg, "` must be a numeric matrix, multivariate time series or data frame, not ",
+         class(X)[1])
+  }
+  if (ncol(X) < 2) {
+    fail(call, "`", arg, "` must have at least two columns (series), not ", ncol(X),
+         "; use xi_acf() for a single series")
+  }
+  names <- colnames(X)
+  if (is.null(names)) names <- paste0("V", seq_len(ncol(X)))
+  names[is.na(names) | names == ""] <- paste0("V", which(is.na(names) | names == ""))
+  names <- make.unique(names)
+  has_na <- colSums(is.na(X)) > 0
+  if (any(has_na)) {
+    fail(call, "`", arg, "` has missing values (NA or NaN) in column(s) ",
+         paste(names[has_na], collapse = ", "), "; remove or fill them before the analysis")
+  }
+  out <- matrix(as.double(X), nrow(X), ncol(X))
+  colnames(out) <- names
+  out
+}
+
+check_same_length <- function(x, y, call = sys.call(-1)) {
+  if (length(x) != length(y)) {
+    fail(call, "`x` and `y` must have the same length, not ", length(x), " and ", length(y))
+  }
+}
+
+# The routines compare segments down to two values at the largest lag.
+check_long_enough <- function(n, max_lag, arg, call = sys.call(-1)) {
+  if (n < max_lag + 2) {
+    fail(call, "`", arg, "` has ", n, " time points, too few for max_lag = ", max_lag,
+         ": it needs at least max_lag + 2 = ", max_lag + 2)
+  }
+}
+
+# The number of lags stats::acf() would choose for `n_series` series of `n` points, kept within
+# what the series can carry.
+default_max_lag <- function(n, n_series, lower) {
+  lag <- floor(10 * (log10(n) - log10(n_series)))
+  max(lower, min(lag, n - 2))
+}
+
+# The settings every analysis shares, checked in one place: the number of lags (by default the one
+# stats::acf() would choose), the surrogate counts, alpha, and a series long enough for the lags.
+check_analysis_settings <- function(n, n_series, max_lag, n_surr, max_iter, alpha, min_lag, arg,
+                                    call = sys.call(-1)) {
+  if (is.null(max_lag)) max_lag <- default_max_lag(n, n_series, min_lag)
+  settings <- list(
+    n = n,
+    max_lag = check_count(max_lag, "max_lag", min_lag, call),
+    n_surr = check_count(n_surr, "n_surr", call = call),
+    max_iter = check_count(max_iter, "max_iter", call = call),
+    alpha = check_alpha(alpha, call)
+  )
+  check_long_enough(n, settings$max_lag, arg, call)
+  settings
+}

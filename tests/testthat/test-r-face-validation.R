@@ -1,0 +1,90 @@
+# Bad arguments are refused in R, with a message naming the argument, before any routine runs: the
+# random stream must be exactly where it was.
+
+test_that("bad arguments are refused with clear messages and cost no draw", {
+  x <- c(5.1, 3.2, 8.8, 1.4, 9.9, 2.7, 6.0, 4.4, 7.3, 0.5)
+  y <- rev(x)
+  cases <- list(
+    list(quote(xi_cor(c(1, NA, 3), 1:3)), "`x` has 1 missing value"),
+    list(quote(xi_cor(letters[1:3], 1:3)), "`x` must be a numeric vector or time series, not character"),
+    list(quote(xi_cor(factor(1:3), 1:3)), "not factor"),
+    list(quote(xi_cor(1:3, 1:4)), "same length, not 3 and 4"),
+    list(quote(xi_cor(1, 2)), "at least 2 values"),
+    list(quote(xi_acf(x, max_lag = 9)), "10 time points, too few for max_lag = 9: it needs at least max_lag \\+ 2 = 11"),
+    list(quote(xi_acf(x, max_lag = 2.5)), "`max_lag` must be a single whole number >= 1, not 2.5"),
+    list(quote(xi_acf(x, max_lag = 0)), "`max_lag` must be a single whole number >= 1, not 0"),
+    list(quote(xi_acf(x, n_surr = -1)), "`n_surr` must be a single whole number >= 0, not -1"),
+    list(quote(xi_acf(x, n_surr = c(9, 19))), "`n_surr` must be .* not numeric of length 2"),
+    list(quote(xi_acf(x, n_surr = "99")), "`n_surr` must be .* not \"99\""),
+    list(quote(xi_acf(x, max_iter = NA)), "`max_iter` must be a single whole number >= 0, not NA"),
+    list(quote(xi_acf(x, max_iter = Inf)), "`max_iter` must be a single whole number"),
+    list(quote(xi_acf(x, alpha = 1.5)), "`alpha` must be a single number strictly between 0 and 1"),
+    list(quote(xi_acf(x, alpha = 0)), "`alpha` must be a single number strictly between 0 and 1"),
+    list(quote(xi_acf(c(x, NaN, NA))), "`x` has 2 missing value"),
+    list(quote(xi_acf(x > 3)), "not logical"),
+    list(quote(xi_acf(as.list(x))), "not list"),
+    list(quote(xi_acf(matrix(x, ncol = 2))), "`x` must be a single series, but it has dimensions 5 x 2"),
+    list(quote(xi_acf(c(x, Inf), surrogate_scale = "data")), "`x` has infinite values.*normal_scores"),
+    list(quote(xi_acf(x, surrogate_scale = "ranks")), "should be one of"),
+    list(quote(xi_ccf(x, y[-1])), "`x` and `y` must have the same length, not 10 and 9"),
+    list(quote(xi_ccf(x, as.character(y))), "`y` must be a numeric vector"),
+    list(quote(xi_ccf(x, y, bidirectional = NA)), "`bidirectional` must be TRUE or FALSE, not NA"),
+    list(quote(xi_ccf(x, y, max_lag = -1)), "`max_lag` must be a single whole number >= 0, not -1"),
+    list(quote(xi_ccf(x, y, max_lag = 9)), "`x` has 10 time points, too few for max_lag = 9"),
+    list(quote(xi_ccf(x, replace(y, 2, -Inf), surrogate_scale = "data")), "`y` has infinite values"),
+    list(quote(xi_matrix(data.frame(a = x, b = letters[1:10], c = y))), "numeric columns only; not numeric: b"),
+    list(quote(xi_matrix(cbind(a = x))), "at least two columns.*xi_acf"),
+    list(quote(xi_matrix(x)), "must be a numeric matrix"),
+    list(quote(xi_matrix(cbind(a = x, b = replace(y, 3, NA)))), "missing values .* in column\\(s\\) b"),
+    list(quote(xi_matrix(cbind(x, y), max_lag = 9)), "`X` has 10 time points, too few for max_lag = 9"),
+    list(quote(xi_matrix(cbind(x, y), n_surr = 1e10)), "`n_surr` must be a single whole number"),
+    list(quote(iaaft(numeric(0))), "`x` has no values"),
+    list(quote(iaaft(c(1, Inf, 2))), "`x` has infinite values"),
+    list(quote(iaaft(x, n_surr = 1.5)), "`n_surr` must be a single whole number >= 0, not 1.5")
+  )
+  for (case in cases) {
+    set.seed(42)
+    before <- .Random.seed
+    err <- tryCatch(eval(case[[1]]), error = function(e) e)
+    label <- deparse1(case[[1]])
+    expect_s3_class(err, "error")
+    expect_match(conditionMessage(err), case[[2]], label = label)
+    expect_false(inherits(err, "C++Error"), label = label)
+    expect_identical(.Random.seed, before, label = label)
+  }
+})
+
+test_that("an error reports the exported function's call", {
+  err <- tryCatch(xi_acf(1:10, n_surr = -3), error = function(e) e)
+  expect_identical(conditionCall(err)[[1]], quote(xi_acf))
+  err <- tryCatch(xi_matrix(cbind(1:5, c(1:4, NA))), error = function(e) e)
+  expect_identical(conditionCall(err)[[1]], quote(xi_matrix))
+})
+
+test_that("ts, integer and one-column inputs are accepted as series", {
+  set.seed(3)
+  from_ts <- xi_acf(ts(1:30 %% 7, frequency = 4), max_lag = 3, n_surr = 0)
+  set.seed(3)
+  from_int <- xi_acf(as.integer(1:30 %% 7), max_lag = 3, n_surr = 0)
+  set.seed(3)
+  from_col <- xi_acf(matrix(as.double(1:30 %% 7)), max_lag = 3, n_surr = 0)
+  expect_identical(from_ts$xi, from_int$xi)
+  expect_identical(from_col$xi, from_int$xi)
+  m <- xi_matrix(data.frame(a = 1:12, b = (1:12)^2 %% 5), max_lag = 1, n_surr = 0)
+  expect_identical(dimnames(m$xi)$lead, c("a", "b"))
+})
+
+test_that("the default number of lags is the one stats::acf and stats::ccf choose", {
+  for (n in c(15, 60, 300)) {
+    x <- sin(seq_len(n)) + seq_len(n) / n
+    y <- cos(seq_len(n))
+    a <- xi_acf(x, n_surr = 0)
+    expect_identical(max(a$lag), as.integer(max(stats::acf(x, plot = FALSE)$lag)))
+    cc <- xi_ccf(x, y, n_surr = 0)
+    expect_identical(max(cc$lag), as.integer(max(stats::ccf(x, y, plot = FALSE)$lag)))
+    m <- xi_matrix(cbind(x, y, x * y), n_surr = 0)
+    expect_identical(max(as.integer(dimnames(m$xi)$lag)),
+                     as.integer(max(stats::acf(cbind(x, y, x * y), plot = FALSE)$lag)))
+  }
+  expect_identical(max(xi_acf(c(3, 1, 2, 5), n_surr = 0)$lag), 2L)
+})

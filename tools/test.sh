@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Runs every test of morva: the R tests (testthat) against a freshly built package, and the C++
-# tests of the core (GoogleTest through CTest). Ends with one line "N passed, N failed" that sums
-# both layers, and exits non-zero when anything failed.
+# Runs every test of morva: the R tests (testthat) against a freshly built package, the C++ tests of
+# the core (GoogleTest through CTest) and R CMD check of the built package. Ends with one line "N
+# passed, N failed" that sums all three, and exits non-zero when anything failed.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
@@ -33,9 +33,33 @@ else
   echo "0 1" > "$counts/cpp"
 fi
 
+# R CMD check of a tarball built from the same copy, counted as one test that passes when the check
+# ends without ERROR and WARNING. The tests ran above, so the check skips them.
+check_dir="$build_dir/check"
+rm -rf "$check_dir"
+mkdir -p "$check_dir"
+pkg_dir=$(cd "$build_dir/pkg" 2> /dev/null && pwd)
+if [ -n "$pkg_dir" ] && (cd "$check_dir" && R CMD build --no-build-vignettes --no-manual "$pkg_dir") \
+  > "$build_dir/check-build.log" 2>&1; then
+  (cd "$check_dir" && MAKEFLAGS="-j$(nproc)" _R_CHECK_FORCE_SUGGESTS_=false \
+    R CMD check --no-manual --no-build-vignettes --no-tests morva_*.tar.gz) \
+    > "$build_dir/check.log" 2>&1
+  status=$(grep -E '^Status: ' "$check_dir/morva.Rcheck/00check.log" || echo "Status: ERROR")
+  echo "R CMD check: ${status#Status: }"
+  if grep -qE 'ERROR|WARNING' <<< "$status"; then
+    grep -E -A12 '\.\.\. (ERROR|WARNING)$' "$build_dir/check.log"
+    echo "0 1" > "$counts/check"
+  else
+    echo "1 0" > "$counts/check"
+  fi
+else
+  cat "$build_dir/check-build.log"
+  echo "0 1" > "$counts/check"
+fi
+
 passed=0
 failed=0
-for f in "$counts"/r "$counts"/cpp; do
+for f in "$counts"/r "$counts"/cpp "$counts"/check; do
   read -r p q < "$f" || { p=0; q=1; }
   passed=$((passed + p))
   failed=$((failed + q))

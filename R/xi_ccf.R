@@ -5,15 +5,13 @@
 #' k steps later, is a function of `x` now; the "y leads x" value is [xi_cor()] of `y[t]` and `x[t +
 #' k]`. Since xi is not symmetric, the two directions differ even at lag 0.
 #'
-#' The null distributions come from `n_surr` multivariate IAAFT surrogates of the pair: each
-#' surrogate keeps both series' values and approximately their amplitude spectra, and both of its
-#' series start from the same random phases. Every surrogate pair is analysed like the data, and
-#' two maxima are kept per surrogate: the lag-0 value (the larger of the two directions when
-#' `bidirectional`) and the largest value over lags 1 to `max_lag` (and over both directions when
-#' `bidirectional`). Lag 0 is tested against the first, every other lag against the second, so
-#' both tests are family-wise: over the directions at lag 0, and over all directions and lags
-#' beyond. Simultaneous and lead-lag dependence are tested apart because their null
-#' distributions differ.
+#' The null distributions come from surrogates, and the argument `null` chooses which (see the
+#' section *Choosing the null*). Every surrogate pair is analysed like the data, and two maxima are
+#' kept per surrogate: the lag-0 value (the larger of the two directions when `bidirectional`) and
+#' the largest value over lags 1 to `max_lag` (and over both directions when `bidirectional`). Lag
+#' 0 is tested against the first, every other lag against the second, so both tests are
+#' family-wise: over the directions at lag 0, and over all directions and lags beyond.
+#' Simultaneous and lead-lag dependence are tested apart because their null distributions differ.
 #'
 #' A p-value is `(1 + number of surrogate maxima >= the observed value) / (n_surr + 1)`; a value is
 #' significant when its p-value is at most `alpha`, the same as lying above its threshold.
@@ -22,6 +20,44 @@
 #' in the section *Surrogate scale* of [xi_acf()]; the xi values themselves are the same on either
 #' scale.
 #'
+#' @section Choosing the null:
+#' * `null = "independent"` (the default) asks: **do the two series depend on each other at all**,
+#'   beyond what each one's own serial dependence produces by chance? Each series gets `n_surr`
+#'   IAAFT surrogates of its own (see [iaaft()]), with its own random phases, so a surrogate pair
+#'   keeps each series' values and autocorrelation but has no dependence between the series. This
+#'   is the null to use for the usual questions: is there any simultaneous dependence, does one
+#'   series lead the other, at which lags.
+#' * `null = "shared_phases"` gives both series of each surrogate the same random phases
+#'   (multivariate IAAFT), in place of their own. Every surrogate pair is then as tightly coupled
+#'   at lag 0 as the two spectra allow, whatever the data's own coupling, and has lost the data's
+#'   lead-lag structure: the lag-0 test almost never fires, even on strong simultaneous
+#'   dependence, and the lagged test fires on any linear lagged coupling, not only on nonlinear
+#'   ones. It is the null of the package's native routines; use it to reproduce results obtained
+#'   with it, or as a deliberately strict lag-0 test, not to decide whether two series depend on
+#'   each other.
+#'
+#' Measured rejection rates of the family-wise tests at 5 % (n = 300, 5 lags, 99 surrogates,
+#' 100 pairs of series per row; lag-0 test / lagged test):
+#'
+#' | pair of series | `"shared_phases"` | `"independent"` |
+#' |---|---|---|
+#' | two independent AR(1), phi = 0.5 (nothing to find) | 0.00 / 0.00 | 0.08 / 0.04 |
+#' | two independent AR(1), phi = 0.9 (nothing to find) | - | 0.03 / 0.04 |
+#' | `y[t] = 0.8 x[t] + noise` (lag 0) | 0.00 / 0.04 | - |
+#' | `y[t] = 0.8 x[t - 2] + noise` (linear, lag 2) | 0.00 / 1.00 | - |
+#' | `y[t] = 0.5 (x[t - 1]^2 - 1) + noise` (nonlinear, lag 1) | 0.00 / 0.98 | 0.06 / 0.99 |
+#'
+#' The independence null holds its level where there is nothing to find and finds the nonlinear
+#' lagged dependence; the shared-phase null never finds lag-0 dependence.
+#'
+#' Under `"independent"` the draws from the random stream come in this order, so results reproduce
+#' under [set.seed()]: the data's own xi values (which draw only to break ties), then all
+#' surrogates of `x`, then all surrogates of `y`, then, surrogate by surrogate, the tie draws of
+#' the lagged xi matrix of that surrogate pair (as [xi_matrix()] computes it, each series against
+#' itself included). Under `"shared_phases"` the
+#' surrogates and their xi values are drawn surrogate by surrogate after the data's xi values. The
+#' data's xi values, drawn first, are identical under both nulls.
+#'
 #' @inheritParams xi_acf
 #' @param x,y Numeric vectors or univariate time series of equal length, without missing values,
 #'   at least `max_lag + 2` long.
@@ -29,6 +65,9 @@
 #'   [stats::ccf()] chooses it, and at most `n - 2`.
 #' @param bidirectional `TRUE` (the default) to analyse both lead directions, `FALSE` for "x leads
 #'   y" only.
+#' @param null The surrogates the null distributions come from: `"independent"` (the default),
+#'   separate univariate IAAFT surrogates for each series, or `"shared_phases"`, multivariate
+#'   IAAFT surrogates of the pair. See the section *Choosing the null*.
 #' @return An object of class `xi_ccf` (see \link{xi_ccf-class}), a list with
 #'   \describe{
 #'     \item{`lag`}{the lags, `0:max_lag`.}
@@ -53,9 +92,11 @@
 #' as.data.frame(cc)
 #' @export
 xi_ccf <- function(x, y, max_lag = NULL, n_surr = 199, max_iter = 100, bidirectional = TRUE,
-                   alpha = 0.05, surrogate_scale = c("normal_scores", "data")) {
+                   alpha = 0.05, surrogate_scale = c("normal_scores", "data"),
+                   null = c("independent", "shared_phases")) {
   series <- c(x = deparse1(substitute(x)), y = deparse1(substitute(y)))
   surrogate_scale <- match.arg(surrogate_scale)
+  null <- match.arg(null)
   v <- as_series(x, "x")
   w <- as_series(y, "y")
   check_same_length(v, w)
@@ -64,17 +105,22 @@ xi_ccf <- function(x, y, max_lag = NULL, n_surr = 199, max_iter = 100, bidirecti
   check_finite_for_scale(v, "x", surrogate_scale, s$n_surr)
   check_finite_for_scale(w, "y", surrogate_scale, s$n_surr)
 
-  raw <- compute_xi_ccf_maxstat_cpp(on_surrogate_scale(v, surrogate_scale),
-                                    on_surrogate_scale(w, surrogate_scale), s$max_lag, s$n_surr,
-                                    s$max_iter, bidirectional)
+  vs <- on_surrogate_scale(v, surrogate_scale)
+  ws <- on_surrogate_scale(w, surrogate_scale)
+  shared <- null == "shared_phases"
+  raw <- compute_xi_ccf_maxstat_cpp(vs, ws, s$max_lag, if (shared) s$n_surr else 0L, s$max_iter,
+                                    bidirectional)
   xi <- cbind(as.vector(raw$xi_emp_x_leads))
   if (bidirectional) xi <- cbind(xi, as.vector(raw$xi_emp_y_leads))
   colnames(xi) <- direction_labels(series)[seq_len(ncol(xi))]
-  new_xi_ccf(xi, list(lag0 = as.vector(raw$max_dist_lag0),
-                      lagged = as.vector(raw$max_dist_lagged)),
-             series,
-             c(s, surrogate_scale = surrogate_scale, bidirectional = bidirectional,
-               null = "shared_phases"))
+  surrogate_max <- if (shared) {
+    list(lag0 = as.vector(raw$max_dist_lag0), lagged = as.vector(raw$max_dist_lagged))
+  } else {
+    directions <- rbind(c(1L, 2L), c(2L, 1L))[seq_len(1 + bidirectional), , drop = FALSE]
+    independence_null(cbind(vs, ws), directions, s$max_lag, s$n_surr, s$max_iter)
+  }
+  new_xi_ccf(xi, surrogate_max, series,
+             c(s, surrogate_scale = surrogate_scale, bidirectional = bidirectional, null = null))
 }
 
 direction_labels <- function(series) {
@@ -97,10 +143,6 @@ new_xi_ccf <- function(xi, null, series, settings) {
     ),
     class = "xi_ccf"
   )
-}
-
-null_kind <- function(null) {
-  switch(null, shared_phases = "multivariate IAAFT (shared phases)")
 }
 
 #' Methods for xi cross-correlation results

@@ -6,13 +6,23 @@
 #' each lag is not symmetric. On the diagonal stand, at lag 0, each series against itself, and at
 #' later lags its xi autocorrelation.
 #'
-#' All cross pairs (i different from j) are tested at once against surrogate maxima drawn from
-#' `n_surr` multivariate IAAFT surrogates of all series together, which keep each series' values
-#' and approximately its amplitude spectrum and start all series from the same random phases.
-#' Every surrogate is analysed like the data, and two maxima over the cross pairs are kept: one at
+#' All cross pairs (i different from j) are tested at once against surrogate maxima: every
+#' surrogate set is analysed like the data, and two maxima over the cross pairs are kept, one at
 #' lag 0 and one over lags 1 to `max_lag`. Lag-0 cells are tested against the first, the other
 #' cells against the second, so the test is family-wise over all pairs (and lags); the diagonal
-#' is not tested ([xi_acf()] tests serial dependence).
+#' is not tested ([xi_acf()] tests serial dependence). By default (`null = "independent"`) each
+#' series gets `n_surr` IAAFT surrogates of its own, so the test asks whether any series depends
+#' on any other beyond what their own serial dependence produces by chance; `null =
+#' "shared_phases"` draws multivariate IAAFT surrogates that give all series the same random
+#' phases, under which the lag-0 test almost never fires and any linear lagged coupling counts as
+#' dependence. The section *Choosing the null* of [xi_ccf()] explains the difference with measured
+#' rejection rates.
+#'
+#' Under `"independent"` the draws from the random stream come in this order: the data's own xi
+#' values (which draw only to break ties), then all surrogates of the first series, then all of
+#' the second, and so on, then, surrogate by surrogate, the tie draws of the lagged xi matrix of
+#' the s-th surrogates of all series, computed as for the data. The data's xi values are
+#' identical under both nulls.
 #'
 #' A p-value is `(1 + number of surrogate maxima >= the observed value) / (n_surr + 1)`; a cell is
 #' significant when its p-value is at most `alpha`, the same as lying above its threshold.
@@ -27,6 +37,9 @@
 #'   `max_lag + 2` rows.
 #' @param max_lag Largest lag, a whole number >= 0. By default `10 * log10(n / k)` for n rows and k
 #'   columns, as [stats::acf()] chooses it, and at most `n - 2`.
+#' @param null The surrogates the null distributions come from: `"independent"` (the default),
+#'   separate univariate IAAFT surrogates for each series, or `"shared_phases"`, multivariate
+#'   IAAFT surrogates of all series together.
 #' @return An object of class `xi_matrix` (see \link{xi_matrix-class}), a list with
 #'   \describe{
 #'     \item{`xi`}{the lagged xi matrix, an array of dimensions k x k x (`max_lag` + 1) with
@@ -52,20 +65,26 @@
 #' plot(m)
 #' @export
 xi_matrix <- function(X, max_lag = NULL, n_surr = 199, max_iter = 100, alpha = 0.05,
-                      surrogate_scale = c("normal_scores", "data")) {
+                      surrogate_scale = c("normal_scores", "data"),
+                      null = c("independent", "shared_phases")) {
   surrogate_scale <- match.arg(surrogate_scale)
+  null <- match.arg(null)
   M <- as_series_matrix(X, "X")
   s <- check_analysis_settings(nrow(M), ncol(M), max_lag, n_surr, max_iter, alpha, 0, "X")
   check_finite_for_scale(M, "X", surrogate_scale, s$n_surr)
 
-  raw <- compute_xi_matrix_maxstat_cpp(on_surrogate_scale(M, surrogate_scale), s$max_lag,
-                                       s$n_surr, s$max_iter)
+  Ms <- on_surrogate_scale(M, surrogate_scale)
+  shared <- null == "shared_phases"
+  raw <- compute_xi_matrix_maxstat_cpp(Ms, s$max_lag, if (shared) s$n_surr else 0L, s$max_iter)
   xi <- raw$xi_emp
   dim(xi) <- c(ncol(M), ncol(M), s$max_lag + 1)
   dimnames(xi) <- list(lead = colnames(M), follow = colnames(M), lag = 0:s$max_lag)
-  new_xi_matrix(xi, list(lag0 = as.vector(raw$max_dist_lag0),
-                         lagged = as.vector(raw$max_dist_lagged)),
-                c(s, surrogate_scale = surrogate_scale, null = "shared_phases"))
+  surrogate_max <- if (shared) {
+    list(lag0 = as.vector(raw$max_dist_lag0), lagged = as.vector(raw$max_dist_lagged))
+  } else {
+    independence_null(Ms, distinct_pairs(ncol(M)), s$max_lag, s$n_surr, s$max_iter)
+  }
+  new_xi_matrix(xi, surrogate_max, c(s, surrogate_scale = surrogate_scale, null = null))
 }
 
 # The result from the cube of empirical values and the surrogate maxima, whichever surrogates

@@ -12,7 +12,8 @@ xi_ccf(
   max_iter = 100,
   bidirectional = TRUE,
   alpha = 0.05,
-  surrogate_scale = c("normal_scores", "data")
+  surrogate_scale = c("normal_scores", "data"),
+  null = c("independent", "shared_phases")
 )
 }
 \arguments{
@@ -33,6 +34,10 @@ y" only.}
 
 \item{surrogate_scale}{The scale the surrogates are built on: \code{"normal_scores"} (the default)
 or \code{"data"}, the values as given. See the section \emph{Surrogate scale}.}
+
+\item{null}{The surrogates the null distributions come from: \code{"independent"} (the default),
+separate univariate IAAFT surrogates for each series, or \code{"shared_phases"}, multivariate
+IAAFT surrogates of the pair. See the section \emph{Choosing the null}.}
 }
 \value{
 An object of class \code{xi_ccf} (see \link{xi_ccf-class}), a list with
@@ -53,15 +58,13 @@ directions: the "x leads y" value at lag k is \code{\link[=xi_cor]{xi_cor()}} of
 k steps later, is a function of \code{x} now; the "y leads x" value is \code{\link[=xi_cor]{xi_cor()}} of \code{y[t]} and \code{x[t + k]}. Since xi is not symmetric, the two directions differ even at lag 0.
 }
 \details{
-The null distributions come from \code{n_surr} multivariate IAAFT surrogates of the pair: each
-surrogate keeps both series' values and approximately their amplitude spectra, and both of its
-series start from the same random phases. Every surrogate pair is analysed like the data, and
-two maxima are kept per surrogate: the lag-0 value (the larger of the two directions when
-\code{bidirectional}) and the largest value over lags 1 to \code{max_lag} (and over both directions when
-\code{bidirectional}). Lag 0 is tested against the first, every other lag against the second, so
-both tests are family-wise: over the directions at lag 0, and over all directions and lags
-beyond. Simultaneous and lead-lag dependence are tested apart because their null
-distributions differ.
+The null distributions come from surrogates, and the argument \code{null} chooses which (see the
+section \emph{Choosing the null}). Every surrogate pair is analysed like the data, and two maxima are
+kept per surrogate: the lag-0 value (the larger of the two directions when \code{bidirectional}) and
+the largest value over lags 1 to \code{max_lag} (and over both directions when \code{bidirectional}). Lag
+0 is tested against the first, every other lag against the second, so both tests are
+family-wise: over the directions at lag 0, and over all directions and lags beyond.
+Simultaneous and lead-lag dependence are tested apart because their null distributions differ.
 
 A p-value is \verb{(1 + number of surrogate maxima >= the observed value) / (n_surr + 1)}; a value is
 significant when its p-value is at most \code{alpha}, the same as lying above its threshold.
@@ -70,6 +73,48 @@ The surrogates are built on the normal scores of each series by default, for the
 in the section \emph{Surrogate scale} of \code{\link[=xi_acf]{xi_acf()}}; the xi values themselves are the same on either
 scale.
 }
+\section{Choosing the null}{
+
+\itemize{
+\item \code{null = "independent"} (the default) asks: \strong{do the two series depend on each other at all},
+beyond what each one's own serial dependence produces by chance? Each series gets \code{n_surr}
+IAAFT surrogates of its own (see \code{\link[=iaaft]{iaaft()}}), with its own random phases, so a surrogate pair
+keeps each series' values and autocorrelation but has no dependence between the series. This
+is the null to use for the usual questions: is there any simultaneous dependence, does one
+series lead the other, at which lags.
+\item \code{null = "shared_phases"} gives both series of each surrogate the same random phases
+(multivariate IAAFT), in place of their own. Every surrogate pair is then as tightly coupled
+at lag 0 as the two spectra allow, whatever the data's own coupling, and has lost the data's
+lead-lag structure: the lag-0 test almost never fires, even on strong simultaneous
+dependence, and the lagged test fires on any linear lagged coupling, not only on nonlinear
+ones. It is the null of the package's native routines; use it to reproduce results obtained
+with it, or as a deliberately strict lag-0 test, not to decide whether two series depend on
+each other.
+}
+
+Measured rejection rates of the family-wise tests at 5 \% (n = 300, 5 lags, 99 surrogates,
+100 pairs of series per row; lag-0 test / lagged test):\tabular{lll}{
+   pair of series \tab \code{"shared_phases"} \tab \code{"independent"} \cr
+   two independent AR(1), phi = 0.5 (nothing to find) \tab 0.00 / 0.00 \tab 0.08 / 0.04 \cr
+   two independent AR(1), phi = 0.9 (nothing to find) \tab - \tab 0.03 / 0.04 \cr
+   \verb{y[t] = 0.8 x[t] + noise} (lag 0) \tab 0.00 / 0.04 \tab - \cr
+   \verb{y[t] = 0.8 x[t - 2] + noise} (linear, lag 2) \tab 0.00 / 1.00 \tab - \cr
+   \code{y[t] = 0.5 (x[t - 1]^2 - 1) + noise} (nonlinear, lag 1) \tab 0.00 / 0.98 \tab 0.06 / 0.99 \cr
+}
+
+
+The independence null holds its level where there is nothing to find and finds the nonlinear
+lagged dependence; the shared-phase null never finds lag-0 dependence.
+
+Under \code{"independent"} the draws from the random stream come in this order, so results reproduce
+under \code{\link[=set.seed]{set.seed()}}: the data's own xi values (which draw only to break ties), then all
+surrogates of \code{x}, then all surrogates of \code{y}, then, surrogate by surrogate, the tie draws of
+the lagged xi matrix of that surrogate pair (as \code{\link[=xi_matrix]{xi_matrix()}} computes it, each series against
+itself included). Under \code{"shared_phases"} the
+surrogates and their xi values are drawn surrogate by surrogate after the data's xi values. The
+data's xi values, drawn first, are identical under both nulls.
+}
+
 \examples{
 # Daily log returns of the DAX and the FTSE
 r <- diff(log(EuStockMarkets))

@@ -10,7 +10,8 @@ xi_matrix(
   n_surr = 199,
   max_iter = 100,
   alpha = 0.05,
-  surrogate_scale = c("normal_scores", "data")
+  surrogate_scale = c("normal_scores", "data"),
+  null = c("independent", "shared_phases")
 )
 }
 \arguments{
@@ -29,6 +30,10 @@ columns, as \code{\link[stats:acf]{stats::acf()}} chooses it, and at most \code{
 
 \item{surrogate_scale}{The scale the surrogates are built on: \code{"normal_scores"} (the default)
 or \code{"data"}, the values as given. See the section \emph{Surrogate scale}.}
+
+\item{null}{The surrogates the null distributions come from: \code{"independent"} (the default),
+separate univariate IAAFT surrogates for each series, or \code{"shared_phases"}, multivariate
+IAAFT surrogates of all series together.}
 }
 \value{
 An object of class \code{xi_matrix} (see \link{xi_matrix-class}), a list with
@@ -54,13 +59,22 @@ each lag is not symmetric. On the diagonal stand, at lag 0, each series against 
 later lags its xi autocorrelation.
 }
 \details{
-All cross pairs (i different from j) are tested at once against surrogate maxima drawn from
-\code{n_surr} multivariate IAAFT surrogates of all series together, which keep each series' values
-and approximately its amplitude spectrum and start all series from the same random phases.
-Every surrogate is analysed like the data, and two maxima over the cross pairs are kept: one at
+All cross pairs (i different from j) are tested at once against surrogate maxima: every
+surrogate set is analysed like the data, and two maxima over the cross pairs are kept, one at
 lag 0 and one over lags 1 to \code{max_lag}. Lag-0 cells are tested against the first, the other
 cells against the second, so the test is family-wise over all pairs (and lags); the diagonal
-is not tested (\code{\link[=xi_acf]{xi_acf()}} tests serial dependence).
+is not tested (\code{\link[=xi_acf]{xi_acf()}} tests serial dependence). By default (\code{null = "independent"}) each
+series gets \code{n_surr} IAAFT surrogates of its own, so the test asks whether any series depends
+on any other beyond what their own serial dependence produces by chance; \code{null = "shared_phases"} draws multivariate IAAFT surrogates that give all series the same random
+phases, under which the lag-0 test almost never fires and any linear lagged coupling counts as
+dependence. The section \emph{Choosing the null} of \code{\link[=xi_ccf]{xi_ccf()}} explains the difference with measured
+rejection rates.
+
+Under \code{"independent"} the draws from the random stream come in this order: the data's own xi
+values (which draw only to break ties), then all surrogates of the first series, then all of
+the second, and so on, then, surrogate by surrogate, the tie draws of the lagged xi matrix of
+the s-th surrogates of all series, computed as for the data. The data's xi values are
+identical under both nulls.
 
 A p-value is \verb{(1 + number of surrogate maxima >= the observed value) / (n_surr + 1)}; a cell is
 significant when its p-value is at most \code{alpha}, the same as lying above its threshold.

@@ -73,7 +73,7 @@ test_that("xi_acf tests each lag against that lag's surrogates and against the m
 test_that("xi_ccf tests lag 0 against the lag-0 maxima and other lags against the lagged ones", {
   r <- diff(log(EuStockMarkets[1:400, ]))
   set.seed(22)
-  cc <- xi_ccf(r[, 1], r[, 4], max_lag = 3, n_surr = 19)
+  cc <- xi_ccf(r[, 1], r[, 4], max_lag = 3, n_surr = 19, null = "shared_phases")
   set.seed(22)
   raw <- .Call("_morva_compute_xi_ccf_maxstat_cpp", morva:::normal_scores(r[, 1]),
                morva:::normal_scores(r[, 4]), 3L, 19L, 100L, TRUE, PACKAGE = "morva")

@@ -11,9 +11,13 @@ mkdir -p "$pkg"
 rsync -a --delete --exclude '*.o' --exclude '*.so' --exclude '/build/' --exclude '/.git/' \
   --exclude '/tests/cpp/' ./ "$pkg/"
 
-# R's make does not follow header dependencies: after a header change, rebuild everything.
+# R's make does not follow header dependencies, nor a change of the transform engine (MORVA_FFT,
+# src/Makevars): after either, rebuild everything.
 stamp="$build_dir/.headers-stamp"
-if [ ! -f "$stamp" ] || [ -n "$(find "$pkg/src" -name '*.h' -newer "$stamp" -print -quit)" ]; then
+engine_stamp="$build_dir/.fft-engine"
+engine=${MORVA_FFT:-fftw}
+if [ ! -f "$stamp" ] || [ -n "$(find "$pkg/src" -name '*.h' -newer "$stamp" -print -quit)" ] ||
+  [ "$(cat "$engine_stamp" 2> /dev/null)" != "$engine" ]; then
   find "$pkg/src" -name '*.o' -delete
   find "$pkg/src" -name '*.so' -delete
 fi
@@ -25,3 +29,4 @@ if [ $# -ge 1 ]; then
 fi
 MAKEFLAGS="-j$(nproc)" R CMD INSTALL --no-multiarch "${lib_args[@]}" "$pkg"
 touch "$stamp"
+echo "$engine" > "$engine_stamp"

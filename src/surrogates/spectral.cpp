@@ -1,8 +1,34 @@
 #include "surrogates/spectral.h"
 
+#include <cfloat>
+#include <cmath>
+#include <complex>
+#include <stdexcept>
+
 #include "core/stable_order.h"
 
 namespace morva {
+
+namespace {
+
+void require_length(const spectral_plan& plan, arma::uword n) {
+  if (plan.length() != n) throw std::logic_error("spectral_plan: planned for another length");
+}
+
+void require_same_size(const arma::vec& a, const arma::vec& b) {
+  arma::arma_assert_same_size(a, b, "element-wise multiplication");
+}
+
+#ifndef MORVA_FFT_ARMADILLO
+// The amplitude that bins k and n - k share in the Hermitian part of a spectrum.
+inline double paired_amplitude(const arma::vec& amplitudes, arma::uword k) {
+  const double a = amplitudes[k];
+  const double b = amplitudes[k == 0 ? 0 : amplitudes.n_elem - k];
+  return a == b ? a : 0.5 * (a + b);
+}
+#endif
+
+}  // namespace
 
 arma::vec sorted_values(const arma::vec& x) {
   // arma::sort refuses NaN with its own text. A series with a NaN has NaN amplitudes, so its first
@@ -12,18 +38,25 @@ arma::vec sorted_values(const arma::vec& x) {
 }
 
 arma::vec amplitude_spectrum(const arma::vec& x) {
-  return arma::abs(arma::fft(x));
+  spectral_plan plan(x.n_elem);
+  arma::vec amplitudes;
+  amplitude_spectrum(x, plan, amplitudes);
+  return amplitudes;
 }
 
 arma::vec phase_spectrum(const arma::vec& s) {
-  return arma::arg(arma::fft(s));
+  spectral_plan plan(s.n_elem);
+  arma::vec phases;
+  phase_spectrum(s, plan, phases);
+  return phases;
 }
 
 arma::vec synthesize_from_phases(const arma::vec& amplitudes, const arma::vec& phases) {
-  // The real part is exactly +0, so each rotation is (cos, sin); a real amplitude times a complex
-  // value scales both components, with no cross terms.
-  const arma::cx_vec rotations = arma::exp(arma::cx_vec(arma::zeros(phases.n_elem), phases));
-  return arma::real(arma::ifft(arma::cx_vec(amplitudes % rotations)));
+  require_same_size(amplitudes, phases);
+  spectral_plan plan(phases.n_elem);
+  arma::vec y;
+  synthesize_from_phases(amplitudes, phases, plan, y);
+  return y;
 }
 
 arma::vec rank_order_remap(const arma::vec& order_source, const arma::vec& sorted_values) {
@@ -32,5 +65,135 @@ arma::vec rank_order_remap(const arma::vec& order_source, const arma::vec& sorte
   remapped.elem(order) = sorted_values;
   return remapped;
 }
+
+void rank_order_remap(const arma::vec& order_source, const arma::vec& sorted_values,
+                      arma::vec& remapped, remap_buffer& buffer) {
+  const arma::uword n = order_source.n_elem;
+  if (sorted_values.n_elem != n) throw std::logic_error("rank_order_remap: lengths differ");
+  // The stable order is unique, so starting from an earlier order changes only the cost. A failed
+  // first order leaves the buffer as it was, never holding something other than a permutation.
+  if (buffer.order.size() == n) {
+    reorder_stable(order_source.memptr(), n, buffer.order.data(), buffer.scratch);
+  } else {
+    std::vector<arma::uword> order(n);
+    stable_order(order_source.memptr(), n, order.data(), buffer.scratch);
+    buffer.order.swap(order);
+  }
+  remapped.set_size(n);
+  for (arma::uword j = 0; j < n; ++j) remapped[buffer.order[j]] = sorted_values[j];
+}
+
+#ifdef MORVA_FFT_ARMADILLO
+
+void amplitude_spectrum(const arma::vec& x, spectral_plan& plan, arma::vec& amplitudes) {
+  require_length(plan, x.n_elem);
+  amplitudes = arma::abs(arma::fft(x));
+}
+
+void phase_spectrum(const arma::vec& s, spectral_plan& plan, arma::vec& phases) {
+  require_length(plan, s.n_elem);
+  phases = arma::arg(arma::fft(s));
+}
+
+void synthesize_from_phases(const arma::vec& amplitudes, const arma::vec& phases,
+                            spectral_plan& plan, arma::vec& y) {
+  // The real part is exactly +0, so each rotation is (cos, sin); a real amplitude times a complex
+  // value scales both components, with no cross terms.
+  const arma::cx_vec rotations = arma::exp(arma::cx_vec(arma::zeros(phases.n_elem), phases));
+  const arma::cx_vec spectrum = amplitudes % rotations;
+  require_length(plan, phases.n_elem);
+  y = arma::real(arma::ifft(spectrum));
+}
+
+void adjust_amplitudes(const arma::vec& remapped, const arma::vec& amplitudes, spectral_plan& plan,
+                       arma::vec& y) {
+  arma::vec phases;
+  phase_spectrum(remapped, plan, phases);
+  synthesize_from_phases(amplitudes, phases, plan, y);
+}
+
+#else
+
+namespace {
+
+// Bins 0..n/2 of the forward transform of x, with the n-element result that they will fill.
+const std::complex<double>* half_spectrum(const arma::vec& x, spectral_plan& plan,
+                                          arma::vec& result) {
+  require_length(plan, x.n_elem);
+  result.set_size(x.n_elem);
+  plan.forward(x.memptr());
+  return plan.spectrum();
+}
+
+}  // namespace
+
+void amplitude_spectrum(const arma::vec& x, spectral_plan& plan, arma::vec& amplitudes) {
+  const std::complex<double>* X = half_spectrum(x, plan, amplitudes);
+  const arma::uword n = x.n_elem;
+  for (arma::uword k = 0; k < plan.bins(); ++k) {
+    amplitudes[k] = std::abs(X[k]);
+    if (k > 0) amplitudes[n - k] = amplitudes[k];
+  }
+}
+
+void phase_spectrum(const arma::vec& s, spectral_plan& plan, arma::vec& phases) {
+  const std::complex<double>* X = half_spectrum(s, plan, phases);
+  const arma::uword n = s.n_elem;
+  for (arma::uword k = 0; k < plan.bins(); ++k) {
+    phases[k] = std::atan2(X[k].imag(), X[k].real());
+    if (k > 0 && n - k != k) phases[n - k] = std::atan2(-X[k].imag(), X[k].real());
+  }
+}
+
+void synthesize_from_phases(const arma::vec& amplitudes, const arma::vec& phases,
+                            spectral_plan& plan, arma::vec& y) {
+  require_same_size(amplitudes, phases);
+  const arma::uword n = phases.n_elem;
+  require_length(plan, n);
+  y.set_size(n);
+  if (n == 0) return;
+  // The random phases of a univariate surrogate are not odd in the bin, so the spectrum is not
+  // Hermitian; the real part of its inverse is the inverse of its Hermitian part
+  // (Y_k + conj(Y_{n-k})) / 2, which the real transform computes.
+  std::complex<double>* H = plan.spectrum();
+  H[0] = amplitudes[0] * std::cos(phases[0]);
+  for (arma::uword k = 1; k < plan.bins(); ++k) {
+    const arma::uword j = n - k;
+    H[k] = {0.5 * (amplitudes[k] * std::cos(phases[k]) + amplitudes[j] * std::cos(phases[j])),
+            0.5 * (amplitudes[k] * std::sin(phases[k]) - amplitudes[j] * std::sin(phases[j]))};
+  }
+  plan.inverse(y.memptr());
+}
+
+void adjust_amplitudes(const arma::vec& remapped, const arma::vec& amplitudes, spectral_plan& plan,
+                       arma::vec& y) {
+  require_same_size(amplitudes, remapped);
+  const arma::uword n = remapped.n_elem;
+  require_length(plan, n);
+  y.set_size(n);
+  if (n == 0) return;
+  plan.forward(remapped.memptr());
+  // Bin n - k carries the conjugate of bin k and the opposite phase, so the Hermitian part of
+  // A_k e^{i theta_k} has phase theta_k and the mean amplitude of bins k and n - k.
+  // a e^{i theta} is a X / |X|, without the arc tangent, sine and cosine, wherever |X|^2 and a
+  // are normal finite numbers; zero, subnormal and non-finite bins keep atan2's conventions.
+  std::complex<double>* X = plan.spectrum();
+  for (arma::uword k = 0; k < plan.bins(); ++k) {
+    const double re = X[k].real();
+    const double im = X[k].imag();
+    const double a = paired_amplitude(amplitudes, k);
+    const double squared = re * re + im * im;
+    if (squared >= DBL_MIN && squared <= DBL_MAX && a <= DBL_MAX) {
+      const double scale = a / std::sqrt(squared);
+      X[k] = {re * scale, im * scale};
+    } else {
+      const double theta = std::atan2(im, re);
+      X[k] = {a * std::cos(theta), a * std::sin(theta)};
+    }
+  }
+  plan.inverse(y.memptr());
+}
+
+#endif
 
 }  // namespace morva

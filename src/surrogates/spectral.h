@@ -3,7 +3,11 @@
 #ifndef MORVA_SURROGATES_SPECTRAL_H
 #define MORVA_SURROGATES_SPECTRAL_H
 
+#include <vector>
+
 #include "core/arma.h"
+#include "core/stable_order.h"
+#include "surrogates/spectral_plan.h"
 
 namespace morva {
 
@@ -23,6 +27,31 @@ arma::vec synthesize_from_phases(const arma::vec& amplitudes, const arma::vec& p
 // The values of sorted_values arranged in the rank order of order_source (ties by position).
 // A NaN in order_source fails with "sort_index(): detected NaN".
 arma::vec rank_order_remap(const arma::vec& order_source, const arma::vec& sorted_values);
+
+// The same operations through a plan of the series' length, made once per call and reused, into
+// buffers the caller owns (resized to n if they differ). Under FFTW their results differ from the
+// operations above only by rounding; under the Armadillo engine they are the operations above.
+void amplitude_spectrum(const arma::vec& x, spectral_plan& plan, arma::vec& amplitudes);
+void phase_spectrum(const arma::vec& s, spectral_plan& plan, arma::vec& phases);
+void synthesize_from_phases(const arma::vec& amplitudes, const arma::vec& phases,
+                            spectral_plan& plan, arma::vec& y);
+
+// synthesize_from_phases(amplitudes, phase_spectrum(remapped)): one refinement step of IAAFT.
+// Under FFTW the phases of a real series are odd in the bin, so only bins 0..n/2 are computed.
+void adjust_amplitudes(const arma::vec& remapped, const arma::vec& amplitudes, spectral_plan& plan,
+                       arma::vec& y);
+
+// What rank_order_remap keeps from call to call: the sort's buffers and the last order found, from
+// which the next remap of a slightly different series (the next refinement iterate) starts.
+struct remap_buffer {
+  order_scratch scratch;
+  std::vector<arma::uword> order;
+};
+
+// rank_order_remap into `remapped`, with equal lengths of its three series; nothing is written
+// when order_source holds a NaN.
+void rank_order_remap(const arma::vec& order_source, const arma::vec& sorted_values,
+                      arma::vec& remapped, remap_buffer& buffer);
 
 }  // namespace morva
 

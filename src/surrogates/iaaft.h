@@ -5,6 +5,8 @@
 
 #include "core/arma.h"
 #include "core/host.h"
+#include "surrogates/spectral.h"
+#include "surrogates/spectral_plan.h"
 
 namespace morva {
 
@@ -14,6 +16,25 @@ namespace morva {
 void generate_single_iaaft_worker(const arma::vec& sorted_values,
                                   const arma::vec& target_amplitudes, arma::vec& surrogate,
                                   int max_iter, host& rng);
+
+// What the refinement of surrogates of one length n works in: the plan of its transforms and
+// every buffer, made once per call and reused by every iteration and every surrogate.
+struct iaaft_workspace {
+  explicit iaaft_workspace(arma::uword n,
+                           spectral_plan::method how = spectral_plan::method::automatic);
+
+  spectral_plan plan;
+  arma::vec phases;
+  arma::vec adjusted;
+  arma::vec next;
+  arma::vec remapped;
+  remap_buffer order;
+};
+
+// The same surrogate, drawn with the same draws, computed in a workspace of length n.
+void generate_single_iaaft_worker(const arma::vec& sorted_values,
+                                  const arma::vec& target_amplitudes, arma::vec& surrogate,
+                                  int max_iter, host& rng, iaaft_workspace& work);
 
 // n_surr surrogates of x as the columns of an n x n_surr matrix, drawn one after another. A
 // negative n_surr is refused before any allocation or draw.

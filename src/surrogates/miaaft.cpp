@@ -2,46 +2,67 @@
 
 #include "surrogates/largest_change.h"
 #include "surrogates/shared_phases.h"
-#include "surrogates/spectral.h"
 
 namespace morva {
 
-void generate_single_miaaft(const arma::mat& X, arma::mat& out, int max_iter, host& rng) {
-  const arma::uword n = X.n_rows;
-  const arma::uword k = X.n_cols;
+namespace {
 
-  arma::mat sorted(n, k);
-  arma::mat amplitudes(n, k);
-  for (arma::uword j = 0; j < k; ++j) {
-    const arma::vec column = X.col(j);
+// Column j of a matrix as a vector over the same memory.
+arma::vec column_of(arma::mat& m, arma::uword j) {
+  return arma::vec(m.colptr(j), m.n_rows, false, true);
+}
+
+}  // namespace
+
+miaaft_workspace::miaaft_workspace(const arma::mat& X, spectral_plan::method how)
+    : plan(X.n_rows, how),
+      sorted(X.n_rows, X.n_cols),
+      amplitudes(X.n_rows, X.n_cols),
+      adjusted(X.n_rows, X.n_cols),
+      next(X.n_rows, X.n_cols),
+      remapped(X.n_rows),
+      orders(X.n_cols) {
+  arma::vec column(X.n_rows);
+  for (arma::uword j = 0; j < X.n_cols; ++j) {
+    column = X.col(j);
     sorted.col(j) = sorted_values(column);
-    amplitudes.col(j) = amplitude_spectrum(column);
+    arma::vec amplitude = column_of(amplitudes, j);
+    amplitude_spectrum(column, plan, amplitude);
   }
+}
+
+void generate_single_miaaft(const arma::mat& X, arma::mat& out, int max_iter, host& rng) {
+  miaaft_workspace work(X);
+  generate_single_miaaft(work, out, max_iter, rng);
+}
+
+void generate_single_miaaft(miaaft_workspace& work, arma::mat& out, int max_iter, host& rng) {
+  const arma::uword k = work.sorted.n_cols;
 
   // The shared phases replace every column's own: all columns start in phase.
-  const arma::vec phases = generate_shared_random_phases(static_cast<int>(n), rng);
-  arma::mat adjusted(n, k);
+  const arma::vec phases = generate_shared_random_phases(static_cast<int>(work.plan.length()), rng);
   for (arma::uword j = 0; j < k; ++j) {
-    adjusted.col(j) = synthesize_from_phases(amplitudes.col(j), phases);
+    arma::vec adjusted = column_of(work.adjusted, j);
+    synthesize_from_phases(column_of(work.amplitudes, j), phases, work.plan, adjusted);
   }
 
-  arma::mat remapped(n, k);
-  arma::mat next(n, k);
   for (int iteration = 1; iteration <= max_iter; ++iteration) {
     for (arma::uword j = 0; j < k; ++j) {
-      remapped.col(j) = rank_order_remap(adjusted.col(j), sorted.col(j));
-    }
-    for (arma::uword j = 0; j < k; ++j) {
-      next.col(j) = synthesize_from_phases(amplitudes.col(j), phase_spectrum(remapped.col(j)));
+      rank_order_remap(column_of(work.adjusted, j), column_of(work.sorted, j), work.remapped,
+                       work.orders[j]);
+      arma::vec next = column_of(work.next, j);
+      adjust_amplitudes(work.remapped, column_of(work.amplitudes, j), work.plan, next);
     }
     // One test over the whole matrix: every column runs the same number of iterations.
-    const double change = largest_change(next, adjusted);
-    adjusted.swap(next);
+    const double change = largest_change(work.next, work.adjusted);
+    work.adjusted.swap(work.next);
     if (change < iaaft_tolerance) break;
   }
 
   for (arma::uword j = 0; j < k; ++j) {
-    out.col(j) = rank_order_remap(adjusted.col(j), sorted.col(j));
+    rank_order_remap(column_of(work.adjusted, j), column_of(work.sorted, j), work.remapped,
+                     work.orders[j]);
+    out.col(j) = work.remapped;
   }
 }
 

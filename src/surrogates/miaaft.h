@@ -1,8 +1,12 @@
 #ifndef MORVA_SURROGATES_MIAAFT_H
 #define MORVA_SURROGATES_MIAAFT_H
 
+#include <vector>
+
 #include "core/arma.h"
 #include "core/host.h"
+#include "surrogates/spectral.h"
+#include "surrogates/spectral_plan.h"
 
 namespace morva {
 
@@ -10,6 +14,25 @@ namespace morva {
 // the same shared phases, is refined with its own amplitudes and values, and all columns stop
 // together on one convergence test over the whole matrix. Its only draws are the shared phases.
 void generate_single_miaaft(const arma::mat& X, arma::mat& out, int max_iter, host& rng);
+
+// The value sets and amplitude spectra of one multivariate series X, computed once, with the plan
+// and buffers that its surrogates are refined in, reused by every surrogate of X.
+struct miaaft_workspace {
+  explicit miaaft_workspace(const arma::mat& X,
+                            spectral_plan::method how = spectral_plan::method::automatic);
+
+  spectral_plan plan;
+  arma::mat sorted;
+  arma::mat amplitudes;
+  arma::mat adjusted;
+  arma::mat next;
+  arma::vec remapped;
+  // One per column: each remap starts from the order of the same column's previous iterate.
+  std::vector<remap_buffer> orders;
+};
+
+// The same surrogate of the X that `work` was made from, drawn with the same draws.
+void generate_single_miaaft(miaaft_workspace& work, arma::mat& out, int max_iter, host& rng);
 
 }  // namespace morva
 

@@ -47,8 +47,22 @@
 #' | `y[t] = 0.8 x[t - 2] + noise` (linear, lag 2) | 0.00 / 1.00 | - |
 #' | `y[t] = 0.5 (x[t - 1]^2 - 1) + noise` (nonlinear, lag 1) | 0.00 / 0.98 | 0.06 / 0.99 |
 #'
-#' The independence null holds its level where there is nothing to find and finds the nonlinear
-#' lagged dependence; the shared-phase null never finds lag-0 dependence.
+#' Measured again with this package, every row complete (x an AR(1) with phi = 0.5, noise of
+#' standard deviation 1, default `max_iter`; `bench/null-rates.R` in the source repository):
+#'
+#' | pair of series | `"shared_phases"` | `"independent"` |
+#' |---|---|---|
+#' | two independent AR(1), phi = 0.5 (nothing to find) | 0.00 / 0.00 | 0.03 / 0.07 |
+#' | two independent AR(1), phi = 0.9 (nothing to find) | 0.00 / 0.00 | 0.05 / 0.04 |
+#' | `y[t] = 0.8 x[t] + noise` (lag 0) | 0.00 / 0.02 | 1.00 / 0.26 |
+#' | `y[t] = 0.8 x[t - 2] + noise` (linear, lag 2) | 0.00 / 0.99 | 0.18 / 1.00 |
+#' | `y[t] = 0.5 (x[t - 1]^2 - 1) + noise` (nonlinear, lag 1) | 0.00 / 0.82 | 0.06 / 0.86 |
+#'
+#' The independence null holds its level, within Monte Carlo noise, where there is nothing to
+#' find, and finds dependence at lag 0 and at later lags. Where x is autocorrelated, a dependence
+#' at one lag is a real, weaker dependence at the neighbouring lags too, which is why its lagged
+#' test sometimes fires on the lag-0 pair and its lag-0 test on the lag-2 pair. The shared-phase
+#' null never found the lag-0 dependence.
 #'
 #' Under `"independent"` the draws from the random stream come in this order, so results reproduce
 #' under [set.seed()]: the data's own xi values (which draw only to break ties), then all

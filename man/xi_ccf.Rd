@@ -103,8 +103,22 @@ Measured rejection rates of the family-wise tests at 5 \% (n = 300, 5 lags, 99 s
 }
 
 
-The independence null holds its level where there is nothing to find and finds the nonlinear
-lagged dependence; the shared-phase null never finds lag-0 dependence.
+Measured again with this package, every row complete (x an AR(1) with phi = 0.5, noise of
+standard deviation 1, default \code{max_iter}; \code{bench/null-rates.R} in the source repository):\tabular{lll}{
+   pair of series \tab \code{"shared_phases"} \tab \code{"independent"} \cr
+   two independent AR(1), phi = 0.5 (nothing to find) \tab 0.00 / 0.00 \tab 0.03 / 0.07 \cr
+   two independent AR(1), phi = 0.9 (nothing to find) \tab 0.00 / 0.00 \tab 0.05 / 0.04 \cr
+   \verb{y[t] = 0.8 x[t] + noise} (lag 0) \tab 0.00 / 0.02 \tab 1.00 / 0.26 \cr
+   \verb{y[t] = 0.8 x[t - 2] + noise} (linear, lag 2) \tab 0.00 / 0.99 \tab 0.18 / 1.00 \cr
+   \code{y[t] = 0.5 (x[t - 1]^2 - 1) + noise} (nonlinear, lag 1) \tab 0.00 / 0.82 \tab 0.06 / 0.86 \cr
+}
+
+
+The independence null holds its level, within Monte Carlo noise, where there is nothing to
+find, and finds dependence at lag 0 and at later lags. Where x is autocorrelated, a dependence
+at one lag is a real, weaker dependence at the neighbouring lags too, which is why its lagged
+test sometimes fires on the lag-0 pair and its lag-0 test on the lag-2 pair. The shared-phase
+null never found the lag-0 dependence.
 
 Under \code{"independent"} the draws from the random stream come in this order, so results reproduce
 under \code{\link[=set.seed]{set.seed()}}: the data's own xi values (which draw only to break ties), then all

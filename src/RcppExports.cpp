@@ -12,70 +12,70 @@ Rcpp::Rostream<false>& Rcpp::Rcerr = Rcpp::Rcpp_cerr_get();
 #endif
 
 // surrogate_iaaft_cpp
-arma::mat surrogate_iaaft_cpp(const arma::vec& x, int n_surr, int max_iter);
+SEXP surrogate_iaaft_cpp(SEXP x, SEXP n_surr, SEXP max_iter);
 RcppExport SEXP _morva_surrogate_iaaft_cpp(SEXP xSEXP, SEXP n_surrSEXP, SEXP max_iterSEXP) {
 BEGIN_RCPP
     Rcpp::RObject rcpp_result_gen;
     Rcpp::RNGScope rcpp_rngScope_gen;
-    Rcpp::traits::input_parameter< const arma::vec& >::type x(xSEXP);
-    Rcpp::traits::input_parameter< int >::type n_surr(n_surrSEXP);
-    Rcpp::traits::input_parameter< int >::type max_iter(max_iterSEXP);
+    Rcpp::traits::input_parameter< SEXP >::type x(xSEXP);
+    Rcpp::traits::input_parameter< SEXP >::type n_surr(n_surrSEXP);
+    Rcpp::traits::input_parameter< SEXP >::type max_iter(max_iterSEXP);
     rcpp_result_gen = Rcpp::wrap(surrogate_iaaft_cpp(x, n_surr, max_iter));
     return rcpp_result_gen;
 END_RCPP
 }
 // compute_xi_acf_maxstat_cpp
-Rcpp::List compute_xi_acf_maxstat_cpp(Rcpp::NumericVector x, int max_lag, int n_surr, int max_iter);
+SEXP compute_xi_acf_maxstat_cpp(SEXP x, SEXP max_lag, SEXP n_surr, SEXP max_iter);
 RcppExport SEXP _morva_compute_xi_acf_maxstat_cpp(SEXP xSEXP, SEXP max_lagSEXP, SEXP n_surrSEXP, SEXP max_iterSEXP) {
 BEGIN_RCPP
     Rcpp::RObject rcpp_result_gen;
     Rcpp::RNGScope rcpp_rngScope_gen;
-    Rcpp::traits::input_parameter< Rcpp::NumericVector >::type x(xSEXP);
-    Rcpp::traits::input_parameter< int >::type max_lag(max_lagSEXP);
-    Rcpp::traits::input_parameter< int >::type n_surr(n_surrSEXP);
-    Rcpp::traits::input_parameter< int >::type max_iter(max_iterSEXP);
+    Rcpp::traits::input_parameter< SEXP >::type x(xSEXP);
+    Rcpp::traits::input_parameter< SEXP >::type max_lag(max_lagSEXP);
+    Rcpp::traits::input_parameter< SEXP >::type n_surr(n_surrSEXP);
+    Rcpp::traits::input_parameter< SEXP >::type max_iter(max_iterSEXP);
     rcpp_result_gen = Rcpp::wrap(compute_xi_acf_maxstat_cpp(x, max_lag, n_surr, max_iter));
     return rcpp_result_gen;
 END_RCPP
 }
 // compute_xi_ccf_maxstat_cpp
-Rcpp::List compute_xi_ccf_maxstat_cpp(Rcpp::NumericVector x, Rcpp::NumericVector y, int max_lag, int n_surr, int max_iter, bool bidirectional);
+SEXP compute_xi_ccf_maxstat_cpp(SEXP x, SEXP y, SEXP max_lag, SEXP n_surr, SEXP max_iter, SEXP bidirectional);
 RcppExport SEXP _morva_compute_xi_ccf_maxstat_cpp(SEXP xSEXP, SEXP ySEXP, SEXP max_lagSEXP, SEXP n_surrSEXP, SEXP max_iterSEXP, SEXP bidirectionalSEXP) {
 BEGIN_RCPP
     Rcpp::RObject rcpp_result_gen;
     Rcpp::RNGScope rcpp_rngScope_gen;
-    Rcpp::traits::input_parameter< Rcpp::NumericVector >::type x(xSEXP);
-    Rcpp::traits::input_parameter< Rcpp::NumericVector >::type y(ySEXP);
-    Rcpp::traits::input_parameter< int >::type max_lag(max_lagSEXP);
-    Rcpp::traits::input_parameter< int >::type n_surr(n_surrSEXP);
-    Rcpp::traits::input_parameter< int >::type max_iter(max_iterSEXP);
-    Rcpp::traits::input_parameter< bool >::type bidirectional(bidirectionalSEXP);
+    Rcpp::traits::input_parameter< SEXP >::type x(xSEXP);
+    Rcpp::traits::input_parameter< SEXP >::type y(ySEXP);
+    Rcpp::traits::input_parameter< SEXP >::type max_lag(max_lagSEXP);
+    Rcpp::traits::input_parameter< SEXP >::type n_surr(n_surrSEXP);
+    Rcpp::traits::input_parameter< SEXP >::type max_iter(max_iterSEXP);
+    Rcpp::traits::input_parameter< SEXP >::type bidirectional(bidirectionalSEXP);
     rcpp_result_gen = Rcpp::wrap(compute_xi_ccf_maxstat_cpp(x, y, max_lag, n_surr, max_iter, bidirectional));
     return rcpp_result_gen;
 END_RCPP
 }
 // compute_xi_matrix_maxstat_cpp
-Rcpp::List compute_xi_matrix_maxstat_cpp(const arma::mat& X, int max_lag, int n_surr, int max_iter);
+SEXP compute_xi_matrix_maxstat_cpp(SEXP X, SEXP max_lag, SEXP n_surr, SEXP max_iter);
 RcppExport SEXP _morva_compute_xi_matrix_maxstat_cpp(SEXP XSEXP, SEXP max_lagSEXP, SEXP n_surrSEXP, SEXP max_iterSEXP) {
 BEGIN_RCPP
     Rcpp::RObject rcpp_result_gen;
     Rcpp::RNGScope rcpp_rngScope_gen;
-    Rcpp::traits::input_parameter< const arma::mat& >::type X(XSEXP);
-    Rcpp::traits::input_parameter< int >::type max_lag(max_lagSEXP);
-    Rcpp::traits::input_parameter< int >::type n_surr(n_surrSEXP);
-    Rcpp::traits::input_parameter< int >::type max_iter(max_iterSEXP);
+    Rcpp::traits::input_parameter< SEXP >::type X(XSEXP);
+    Rcpp::traits::input_parameter< SEXP >::type max_lag(max_lagSEXP);
+    Rcpp::traits::input_parameter< SEXP >::type n_surr(n_surrSEXP);
+    Rcpp::traits::input_parameter< SEXP >::type max_iter(max_iterSEXP);
     rcpp_result_gen = Rcpp::wrap(compute_xi_matrix_maxstat_cpp(X, max_lag, n_surr, max_iter));
     return rcpp_result_gen;
 END_RCPP
 }
 // xi_coefficient_export
-double xi_coefficient_export(Rcpp::NumericVector x, Rcpp::NumericVector y);
+double xi_coefficient_export(SEXP x, SEXP y);
 RcppExport SEXP _morva_xi_coefficient_export(SEXP xSEXP, SEXP ySEXP) {
 BEGIN_RCPP
     Rcpp::RObject rcpp_result_gen;
     Rcpp::RNGScope rcpp_rngScope_gen;
-    Rcpp::traits::input_parameter< Rcpp::NumericVector >::type x(xSEXP);
-    Rcpp::traits::input_parameter< Rcpp::NumericVector >::type y(ySEXP);
+    Rcpp::traits::input_parameter< SEXP >::type x(xSEXP);
+    Rcpp::traits::input_parameter< SEXP >::type y(ySEXP);
     rcpp_result_gen = Rcpp::wrap(xi_coefficient_export(x, y));
     return rcpp_result_gen;
 END_RCPP

@@ -5,6 +5,7 @@ set -euo pipefail
 packages=(
   r-base-dev r-cran-rcpp r-cran-rcpparmadillo r-cran-testthat r-cran-roxygen2 r-cran-bench
   libfftw3-dev g++ make cmake googletest libgtest-dev libbenchmark-dev rsync
+  clang libclang-rt-14-dev
 )
 
 missing=()

@@ -20,18 +20,28 @@ else
   echo "0 1" > "$counts/r"
 fi
 
-cpp_build="$build_dir/cpp"
-if cmake -S tests/cpp -B "$cpp_build" -DCMAKE_BUILD_TYPE=RelWithDebInfo > "$build_dir/cmake.log" 2>&1 &&
-  cmake --build "$cpp_build" -j"$(nproc)" >> "$build_dir/cmake.log" 2>&1; then
-  (cd "$cpp_build" && ctest --output-on-failure -j"$(nproc)") | tee "$build_dir/ctest.log"
-  summary=$(grep -E 'tests passed, [0-9]+ tests failed out of [0-9]+' "$build_dir/ctest.log")
-  total=$(sed -E 's/.* out of ([0-9]+).*/\1/' <<< "$summary")
-  failed=$(sed -E 's/.*passed, ([0-9]+) tests failed.*/\1/' <<< "$summary")
-  echo "$((total - failed)) $failed" > "$counts/cpp"
-else
-  cat "$build_dir/cmake.log"
-  echo "0 1" > "$counts/cpp"
-fi
+# Configures, builds and runs one CTest build of tests/cpp in $build_dir/$1 (further arguments go to
+# cmake) and writes its "passed failed" to $counts/$1.
+run_ctest() {
+  local name=$1 build="$build_dir/$1"
+  shift
+  if cmake -S tests/cpp -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" \
+    > "$build_dir/cmake-$name.log" 2>&1 &&
+    cmake --build "$build" -j"$(nproc)" >> "$build_dir/cmake-$name.log" 2>&1; then
+    (cd "$build" && ctest --output-on-failure -j"$(nproc)") | tee "$build_dir/ctest-$name.log"
+    summary=$(grep -E 'tests passed, [0-9]+ tests failed out of' "$build_dir/ctest-$name.log")
+    total=$(sed -E 's/.* out of ([0-9]+).*/\1/' <<< "$summary")
+    failed=$(sed -E 's/.*passed, ([0-9]+) tests failed.*/\1/' <<< "$summary")
+    echo "$((total - failed)) $failed" > "$counts/$name"
+  else
+    cat "$build_dir/cmake-$name.log"
+    echo "0 1" > "$counts/$name"
+  fi
+}
+
+run_ctest cpp
+# The same tests again under AddressSanitizer and UndefinedBehaviorSanitizer, built by clang.
+run_ctest cpp-sanitize -DCMAKE_CXX_COMPILER=clang++ -DMORVA_SANITIZE=ON
 
 # R CMD check of a tarball built from the same copy, counted as one test that passes when the check
 # ends without ERROR and WARNING. The tests ran above, so the check skips them.
@@ -59,7 +69,7 @@ fi
 
 passed=0
 failed=0
-for f in "$counts"/r "$counts"/cpp "$counts"/check; do
+for f in "$counts"/r "$counts"/cpp "$counts"/cpp-sanitize "$counts"/check; do
   read -r p q < "$f" || { p=0; q=1; }
   passed=$((passed + p))
   failed=$((failed + q))

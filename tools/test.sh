@@ -40,8 +40,10 @@ run_ctest() {
 }
 
 run_ctest cpp
-# The same tests again under AddressSanitizer and UndefinedBehaviorSanitizer, built by clang.
-run_ctest cpp-sanitize -DCMAKE_CXX_COMPILER=clang++ -DMORVA_SANITIZE=ON
+# The same tests again under AddressSanitizer and UndefinedBehaviorSanitizer, built by clang, with
+# the libFuzzer targets of tests/fuzz: each fuzzes for a few seconds and counts as one test.
+run_ctest cpp-sanitize -DCMAKE_CXX_COMPILER=clang++ -DMORVA_SANITIZE=ON -DMORVA_FUZZ=ON \
+  -DMORVA_FUZZ_SECONDS=5
 
 # R CMD check of a tarball built from the same copy, counted as one test that passes when the check
 # ends without ERROR and WARNING. The tests ran above, so the check skips them.

@@ -1,0 +1,79 @@
+// One univariate IAAFT surrogate of an arbitrary series, from its own sorted values and amplitude
+// spectrum, with arbitrary draws and iteration caps. Exactly n draws are made whatever happens
+// next; the surrogate holds exactly the series' values (to the bit); the same draws give the same
+// surrogate; a failure leaves the caller's vector as it was, and a longer vector keeps everything
+// past position n. The failures are the documented ones: NaN (only when a value is NaN, infinite
+// or big enough for the transforms to overflow), no elements to compare (n = 0 with iterations),
+// and vectors of the wrong length.
+#include <cstddef>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "fuzz_input.h"
+#include "surrogates/iaaft.h"
+#include "surrogates/spectral.h"
+
+using namespace morva_fuzz;
+
+namespace {
+
+arma::vec filler(arma::uword length) {
+  arma::vec v(length);
+  for (arma::uword i = 0; i < length; ++i) v[i] = -1234.5 - static_cast<double>(i);
+  return v;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  bytes in(data, size);
+  const arma::uword n = in.length(max_length);
+  const int max_iter = static_cast<int>(in.byte() % 12) - 2;
+  const std::uint8_t mode = in.byte();
+  const bool short_surrogate = mode % 16 == 1 && n > 0;
+  const bool long_surrogate = mode % 16 == 2;
+  const bool wrong_amplitudes = mode % 16 == 3;
+  const arma::vec x = in.series(n);
+  const std::vector<std::uint8_t> script = in.rest();
+
+  const arma::vec values = morva::sorted_values(x);
+  arma::vec amplitudes = morva::amplitude_spectrum(x);
+  FUZZ_CHECK(same_values(values, x) && amplitudes.n_elem == n);
+  if (wrong_amplitudes) amplitudes.resize(n + 1);
+  const arma::uword length = short_surrogate ? n - 1 : long_surrogate ? n + 3 : n;
+  const arma::vec before = filler(length);
+  arma::vec surrogate = before;
+
+  draw_host rng(script);
+  try {
+    morva::generate_single_iaaft_worker(values, amplitudes, surrogate, max_iter, rng);
+  } catch (const std::out_of_range& e) {
+    FUZZ_CHECK(short_surrogate && !wrong_amplitudes);
+    FUZZ_CHECK(is_failure(e, "Mat::elem(): index out of bounds"));
+    FUZZ_CHECK(rng.draws() == n && same_bits(surrogate, before));
+    return 0;
+  } catch (const std::logic_error& e) {
+    const std::string message = e.what();
+    if (wrong_amplitudes) {
+      FUZZ_CHECK(message.rfind("element-wise multiplication", 0) == 0);
+    } else if (n == 0) {
+      FUZZ_CHECK(max_iter >= 1 && message == "max(): object has no elements");
+    } else {
+      FUZZ_CHECK(!tame(x) && message == "sort_index(): detected NaN");
+    }
+    FUZZ_CHECK(rng.draws() == n && same_bits(surrogate, before));
+    return 0;
+  }
+  FUZZ_CHECK(!short_surrogate && !wrong_amplitudes && !(n == 0 && max_iter >= 1));
+  FUZZ_CHECK(rng.draws() == n);
+  FUZZ_CHECK(same_values(surrogate.head(n), x));
+  if (long_surrogate) FUZZ_CHECK(same_bits(surrogate.tail(3), before.tail(3)));
+
+  draw_host replay(script);
+  arma::vec again = filler(length);
+  morva::generate_single_iaaft_worker(values, amplitudes, again, max_iter, replay);
+  FUZZ_CHECK(same_bits(again, surrogate));
+  return 0;
+}

@@ -6,6 +6,10 @@
 
 #include <RcppArmadillo.h>
 
+#include <time.h>
+
+#include <chrono>
+#include <cstdint>
 #include <string>
 
 #include "core/host.h"
@@ -15,6 +19,37 @@ class r_host final : public morva::host {
   double runif(double lo, double hi) override { return R::runif(lo, hi); }
   double na_real() const override { return NA_REAL; }
   [[noreturn]] void stop(const std::string& message) const override { Rcpp::stop(message); }
+
+  // Rcpp's check looks for R's pending interrupt and time limit inside R_ToplevelExec, so R never
+  // jumps over the core's frames: a pending one comes back as a C++ exception, which unwinds them,
+  // and the generated wrapper raises R's interrupt after its RNGScope has stored the draws back.
+  // The core calls this far more often than needed; a clock reading lets all but one call in a
+  // period return at once.
+  void check_interrupt() override {
+    const std::int64_t now = milliseconds();
+    if (now < next_look_) return;
+    next_look_ = now + period_ms;
+    Rcpp::checkUserInterrupt();
+  }
+
+ private:
+  static constexpr std::int64_t period_ms = 10;
+
+  // A coarse clock, of a few milliseconds' resolution, costs a fraction of a precise one, which
+  // under virtualisation can take a hundred nanoseconds a reading.
+  static std::int64_t milliseconds() {
+#ifdef CLOCK_MONOTONIC_COARSE
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+    return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+#else
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+#endif
+  }
+
+  std::int64_t next_look_ = 0;
 };
 
 #endif

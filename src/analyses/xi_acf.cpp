@@ -24,11 +24,13 @@ xi_acf_result xi_acf_maxstat(const arma::vec& x, int max_lag, int n_surr, int ma
   if (x.has_nan()) {
     // Fails at lag 1 exactly where xi of the copied segments fails.
     for (arma::uword lag = 1; lag <= lags; ++lag) {
+      rng.check_interrupt();
       out.xi_empirical[lag - 1] = xi_of_lag_pair(x, x, n, lag, rng);
     }
   } else {
     stable_order(x.memptr(), n, order.memptr(), scratch);
     for (arma::uword lag = 1; lag <= lags; ++lag) {
+      rng.check_interrupt();
       out.xi_empirical[lag - 1] =
           lag_pair_xi(order.memptr(), x.memptr(), order.memptr(), n, lag, rng, work);
     }
@@ -43,11 +45,13 @@ xi_acf_result xi_acf_maxstat(const arma::vec& x, int max_lag, int n_surr, int ma
   const arma::vec amplitudes = amplitude_spectrum(x);
   arma::vec surrogate(n, arma::fill::zeros);
   for (arma::uword s = 0; s < surrogates; ++s) {
+    rng.check_interrupt();
     generate_single_iaaft_worker(values, amplitudes, surrogate, max_iter, rng);
     // A surrogate is a permutation of x's values: it has no NaN whenever it exists.
     if (lags > 0) stable_order(surrogate.memptr(), n, order.memptr(), scratch);
     double largest = -1.0;
     for (arma::uword lag = 1; lag <= lags; ++lag) {
+      rng.check_interrupt();
       const double value =
           lag_pair_xi(order.memptr(), surrogate.memptr(), order.memptr(), n, lag, rng, work);
       out.pointwise_dist(lag - 1, s) = value;

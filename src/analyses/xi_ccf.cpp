@@ -28,6 +28,7 @@ xi_ccf_result xi_ccf_maxstat(const arma::vec& x, const arma::vec& y, int max_lag
     stable_order(y.memptr(), n, y_order.memptr(), scratch);
   }
   for (arma::uword lag = 0; lag < lags; ++lag) {
+    rng.check_interrupt();
     out.xi_emp_x_leads[lag] =
         ordered ? lag_pair_xi(x_order.memptr(), y.memptr(), y_order.memptr(), n, lag, rng, work)
                 : xi_of_lag_pair(x, y, n, lag, rng);
@@ -45,6 +46,7 @@ xi_ccf_result xi_ccf_maxstat(const arma::vec& x, const arma::vec& y, int max_lag
   out.max_dist_lag0.zeros(surrogates);
   out.max_dist_lagged.zeros(surrogates);
   for (arma::uword s = 0; s < surrogates; ++s) {
+    rng.check_interrupt();
     arma::mat surrogate(n, 2, arma::fill::zeros);
     generate_single_miaaft(pair, surrogate, max_iter, rng);
     const double* xs = surrogate.colptr(0);
@@ -62,6 +64,7 @@ xi_ccf_result xi_ccf_maxstat(const arma::vec& x, const arma::vec& y, int max_lag
     if (bidirectional) keep_larger(lag0, y_leads(0));
     double lagged = -1.0;
     for (arma::uword lag = 1; lag < lags; ++lag) {
+      rng.check_interrupt();
       keep_larger(lagged, x_leads(lag));
       if (bidirectional) keep_larger(lagged, y_leads(lag));
     }

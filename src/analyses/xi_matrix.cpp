@@ -21,7 +21,10 @@ xi_matrix_result xi_matrix_maxstat(const arma::mat& X, int max_lag, int n_surr, 
   order_scratch scratch;
   arma::umat orders(t, k);
   const auto order_columns = [&](const arma::mat& M) {
-    for (arma::uword j = 0; j < k; ++j) stable_order(M.colptr(j), t, orders.colptr(j), scratch);
+    for (arma::uword j = 0; j < k; ++j) {
+      rng.check_interrupt();
+      stable_order(M.colptr(j), t, orders.colptr(j), scratch);
+    }
   };
   const auto xi_of_columns = [&](const arma::mat& M, arma::uword i, arma::uword j,
                                  arma::uword lag) {
@@ -34,6 +37,7 @@ xi_matrix_result xi_matrix_maxstat(const arma::mat& X, int max_lag, int n_surr, 
   for (arma::uword i = 0; i < k; ++i) {
     for (arma::uword j = 0; j < k; ++j) {
       for (arma::uword lag = 0; lag < lags; ++lag) {
+        rng.check_interrupt();
         out.xi_emp(i, j, lag) =
             ordered ? xi_of_columns(X, i, j, lag) : xi_of_lag_pair(X.col(i), X.col(j), t, lag, rng);
       }
@@ -43,6 +47,7 @@ xi_matrix_result xi_matrix_maxstat(const arma::mat& X, int max_lag, int n_surr, 
   out.max_dist_lag0.zeros(surrogates);
   out.max_dist_lagged.zeros(surrogates);
   for (arma::uword s = 0; s < surrogates; ++s) {
+    rng.check_interrupt();
     arma::mat surrogate(t, k, arma::fill::zeros);
     generate_single_miaaft(X, surrogate, max_iter, rng);
     if (k > 1) order_columns(surrogate);
@@ -51,8 +56,10 @@ xi_matrix_result xi_matrix_maxstat(const arma::mat& X, int max_lag, int n_surr, 
     for (arma::uword i = 0; i < k; ++i) {
       for (arma::uword j = 0; j < k; ++j) {
         if (j == i) continue;
+        rng.check_interrupt();
         keep_larger(lag0, xi_of_columns(surrogate, i, j, 0));
         for (arma::uword lag = 1; lag < lags; ++lag) {
+          rng.check_interrupt();
           keep_larger(lagged, xi_of_columns(surrogate, i, j, lag));
         }
       }

@@ -1,6 +1,6 @@
 // The seam between the computations and the process that runs them. Inside R it forwards to R's
-// uniform random stream, R's missing value and R's error signalling; the C++ tests fill it with
-// scripted draws. Nothing in the core reaches R except through it.
+// uniform random stream, R's missing value, R's error signalling and R's interrupts; the C++ tests
+// fill it with scripted draws. Nothing in the core reaches R except through it.
 #ifndef MORVA_CORE_HOST_H
 #define MORVA_CORE_HOST_H
 
@@ -20,6 +20,11 @@ class host {
 
   // Ends the computation with one of the system's own failures ("C++ Error: ..." texts).
   [[noreturn]] virtual void stop(const std::string& message) const = 0;
+
+  // Lets the host end a long computation (R's interrupt or time limit) by throwing. The core calls
+  // it between surrogates and within every loop whose round can take long, at points where all it
+  // holds is owned by C++ objects that the unwinding releases; the host decides how often to look.
+  virtual void check_interrupt() {}
 };
 
 }  // namespace morva

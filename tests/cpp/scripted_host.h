@@ -1,5 +1,7 @@
 // A host for the core that replays a fixed list of uniform draws, so that tests can state exactly
-// which values the computations receive and check how many they took.
+// which values the computations receive and check how many they took. It counts the core's checks
+// for an interrupt and can answer one of them with an interrupt, as R's host does when the user
+// presses Ctrl-C.
 #ifndef MORVA_TESTS_SCRIPTED_HOST_H
 #define MORVA_TESTS_SCRIPTED_HOST_H
 
@@ -16,6 +18,10 @@ struct host_stop : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+struct host_interrupt : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
 class scripted_host : public morva::host {
  public:
   explicit scripted_host(std::vector<double> draws = {}) : draws_(std::move(draws)) {}
@@ -28,11 +34,22 @@ class scripted_host : public morva::host {
   double na_real() const override { return std::numeric_limits<double>::quiet_NaN(); }
   [[noreturn]] void stop(const std::string& message) const override { throw host_stop(message); }
 
+  void check_interrupt() override {
+    if (checks_ == interrupt_at_) throw host_interrupt("scripted_host: interrupted");
+    ++checks_;
+  }
+
+  // The check after `checks` passed checks throws host_interrupt.
+  void interrupt_after(std::size_t checks) { interrupt_at_ = checks; }
+
   std::size_t used() const { return used_; }
+  std::size_t checks() const { return checks_; }
 
  private:
   std::vector<double> draws_;
   std::size_t used_ = 0;
+  std::size_t checks_ = 0;
+  std::size_t interrupt_at_ = std::numeric_limits<std::size_t>::max();
 };
 
 #endif

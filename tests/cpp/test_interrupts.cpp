@@ -1,0 +1,86 @@
+// An interrupt must end every long computation of the core at the check where it comes, by an
+// exception that unwinds it: no result, no further draws, and nothing left allocated (which the
+// sanitizer build of these tests watches). The checks must come between surrogates and within every
+// loop whose rounds can take long, whatever the iteration cap.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "analyses/xi_acf.h"
+#include "analyses/xi_ccf.h"
+#include "analyses/xi_matrix.h"
+#include "scripted_host.h"
+
+namespace {
+
+std::vector<double> uniform_draws() {
+  std::mt19937 gen(20261220);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  std::vector<double> u(100000);
+  for (double& v : u) v = unit(gen);
+  return u;
+}
+
+// Normal values rounded to a tenth: ties in every long enough series, so that the xi draw too.
+arma::mat rounded_normal(arma::uword n, arma::uword k, unsigned seed) {
+  std::mt19937 gen(seed);
+  std::normal_distribution<double> normal;
+  arma::mat m(n, k);
+  for (double& e : m) e = std::round(normal(gen) * 10.0) / 10.0;
+  return m;
+}
+
+struct computation {
+  std::string name;
+  std::function<void(scripted_host&)> run;
+  std::size_t least_checks;  // what the loops that must check guarantee
+};
+
+std::vector<computation> computations() {
+  const arma::vec x = rounded_normal(48, 1, 1);
+  const arma::vec y = rounded_normal(48, 1, 2);
+  const arma::mat X = rounded_normal(30, 3, 3);
+  return {
+      {"acf, empirical lags", [=](scripted_host& rng) { morva::xi_acf_maxstat(x, 12, 0, 0, rng); },
+       12},
+      {"acf, surrogates and their lags",
+       [=](scripted_host& rng) { morva::xi_acf_maxstat(x, 4, 20, 0, rng); }, 4 + 20 + 20 * 4},
+      {"ccf", [=](scripted_host& rng) { morva::xi_ccf_maxstat(x, y, 4, 10, 0, true, rng); },
+       5 + 10 + 10 * 4},
+      {"matrix", [=](scripted_host& rng) { morva::xi_matrix_maxstat(X, 2, 5, 0, rng); },
+       27 + 5 + 5 * 6 * 3},
+  };
+}
+
+TEST(Interrupts, EveryLongLoopChecks) {
+  for (const computation& c : computations()) {
+    scripted_host rng(uniform_draws());
+    c.run(rng);
+    EXPECT_GE(rng.checks(), c.least_checks) << c.name;
+  }
+}
+
+TEST(Interrupts, AnInterruptAtAnyCheckEndsTheComputationThere) {
+  for (const computation& c : computations()) {
+    scripted_host whole(uniform_draws());
+    c.run(whole);
+    const std::size_t step = whole.checks() / 40 + 1;
+    std::size_t previous_draws = 0;
+    for (std::size_t k = 0; k < whole.checks(); k += step) {
+      scripted_host rng(uniform_draws());
+      rng.interrupt_after(k);
+      EXPECT_THROW(c.run(rng), host_interrupt) << c.name << ", interrupted after " << k;
+      EXPECT_EQ(rng.checks(), k) << c.name;
+      // Draws stop at the interrupt: later interrupts never see fewer of them.
+      EXPECT_GE(rng.used(), previous_draws) << c.name << ", interrupted after " << k;
+      EXPECT_LE(rng.used(), whole.used()) << c.name;
+      previous_draws = rng.used();
+    }
+  }
+}
+
+}  // namespace

@@ -34,6 +34,7 @@ void generate_single_iaaft_worker(const arma::vec& sorted_values,
 
   synthesize_from_phases(target_amplitudes, work.phases, work.plan, work.adjusted);
   for (int iteration = 1; iteration <= max_iter; ++iteration) {
+    rng.check_interrupt();
     rank_order_remap(work.adjusted, sorted_values, work.remapped, work.order);
     adjust_amplitudes(work.remapped, target_amplitudes, work.plan, work.next);
     const double change = largest_change(work.next, work.adjusted);
@@ -55,6 +56,7 @@ arma::mat surrogate_iaaft(const arma::vec& x, int n_surr, int max_iter, host& rn
   amplitude_spectrum(x, work.plan, amplitudes);
   arma::vec surrogate(x.n_elem, arma::fill::zeros);
   for (int j = 0; j < n_surr; ++j) {
+    rng.check_interrupt();
     generate_single_iaaft_worker(values, amplitudes, surrogate, max_iter, rng, work);
     surrogates.col(j) = surrogate;
   }

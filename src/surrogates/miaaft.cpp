@@ -48,6 +48,7 @@ void generate_single_miaaft(miaaft_workspace& work, arma::mat& out, int max_iter
 
   for (int iteration = 1; iteration <= max_iter; ++iteration) {
     for (arma::uword j = 0; j < k; ++j) {
+      rng.check_interrupt();
       rank_order_remap(column_of(work.adjusted, j), column_of(work.sorted, j), work.remapped,
                        work.orders[j]);
       arma::vec next = column_of(work.next, j);

@@ -14,6 +14,9 @@
 #include "analyses/xi_ccf.h"
 #include "analyses/xi_matrix.h"
 #include "scripted_host.h"
+#include "surrogates/iaaft.h"
+#include "surrogates/miaaft.h"
+#include "surrogates/spectral.h"
 
 namespace {
 
@@ -44,7 +47,31 @@ std::vector<computation> computations() {
   const arma::vec x = rounded_normal(48, 1, 1);
   const arma::vec y = rounded_normal(48, 1, 2);
   const arma::mat X = rounded_normal(30, 3, 3);
+  const arma::vec values = morva::sorted_values(x);
+  const arma::vec amplitudes = morva::amplitude_spectrum(x);
+  // Three refinement rounds never reach the tolerance from random phases on these series.
   return {
+      {"batch without refinement",
+       [=](scripted_host& rng) { morva::surrogate_iaaft(x, 30, 0, rng); }, 30},
+      {"batch with three rounds each",
+       [=](scripted_host& rng) { morva::surrogate_iaaft(x, 4, 3, rng); }, 4 * 3},
+      {"univariate refinement",
+       [=](scripted_host& rng) {
+         arma::vec surrogate(x.n_elem, arma::fill::value(7.5));
+         try {
+           morva::generate_single_iaaft_worker(values, amplitudes, surrogate, 3, rng);
+         } catch (const host_interrupt&) {
+           EXPECT_TRUE(arma::all(surrogate == 7.5)) << "an interrupted surrogate was written";
+           throw;
+         }
+       },
+       3},
+      {"multivariate refinement",
+       [=](scripted_host& rng) {
+         arma::mat out(X.n_rows, X.n_cols, arma::fill::zeros);
+         morva::generate_single_miaaft(X, out, 3, rng);
+       },
+       3},
       {"acf, empirical lags", [=](scripted_host& rng) { morva::xi_acf_maxstat(x, 12, 0, 0, rng); },
        12},
       {"acf, surrogates and their lags",

@@ -2,7 +2,11 @@
 slow_calls <- function() {
   set.seed(31)
   x <- rnorm(4096)
+  heavy <- rexp(4096)^3 # refines slowly: every surrogate runs thousands of rounds
   list(
+    batch = function() {
+      .Call("_morva_surrogate_iaaft_cpp", heavy, 2000L, 100000L, PACKAGE = "morva")
+    },
     acf = function() {
       .Call("_morva_compute_xi_acf_maxstat_cpp", x, 100L, 100000L, 100L, PACKAGE = "morva")
     },

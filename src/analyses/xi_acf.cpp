@@ -44,9 +44,10 @@ xi_acf_result xi_acf_maxstat(const arma::vec& x, int max_lag, int n_surr, int ma
   const arma::vec values = sorted_values(x);
   const arma::vec amplitudes = amplitude_spectrum(x);
   arma::vec surrogate(n, arma::fill::zeros);
+  iaaft_workspace refinement(n);
   for (arma::uword s = 0; s < surrogates; ++s) {
     rng.check_interrupt();
-    generate_single_iaaft_worker(values, amplitudes, surrogate, max_iter, rng);
+    generate_single_iaaft_worker(values, amplitudes, surrogate, max_iter, rng, refinement);
     // A surrogate is a permutation of x's values: it has no NaN whenever it exists.
     if (lags > 0) stable_order(surrogate.memptr(), n, order.memptr(), scratch);
     double largest = -1.0;

@@ -45,10 +45,11 @@ xi_ccf_result xi_ccf_maxstat(const arma::vec& x, const arma::vec& y, int max_lag
 
   out.max_dist_lag0.zeros(surrogates);
   out.max_dist_lagged.zeros(surrogates);
+  miaaft_workspace refinement(pair);
   for (arma::uword s = 0; s < surrogates; ++s) {
     rng.check_interrupt();
     arma::mat surrogate(n, 2, arma::fill::zeros);
-    generate_single_miaaft(pair, surrogate, max_iter, rng);
+    generate_single_miaaft(refinement, surrogate, max_iter, rng);
     const double* xs = surrogate.colptr(0);
     const double* ys = surrogate.colptr(1);
     stable_order(xs, n, x_order.memptr(), scratch);

@@ -46,10 +46,11 @@ xi_matrix_result xi_matrix_maxstat(const arma::mat& X, int max_lag, int n_surr, 
 
   out.max_dist_lag0.zeros(surrogates);
   out.max_dist_lagged.zeros(surrogates);
+  miaaft_workspace refinement(X);
   for (arma::uword s = 0; s < surrogates; ++s) {
     rng.check_interrupt();
     arma::mat surrogate(t, k, arma::fill::zeros);
-    generate_single_miaaft(X, surrogate, max_iter, rng);
+    generate_single_miaaft(refinement, surrogate, max_iter, rng);
     if (k > 1) order_columns(surrogate);
     double lag0 = -1.0;
     double lagged = -1.0;

@@ -36,10 +36,10 @@ test_that("a series of more than 2^31 - 1 values is refused before its values ar
   })
 })
 
-# Each case runs in a fresh R whose address space is limited to 1 GB, so that an allocation beyond
-# it fails at once on any machine, and whose vector heap is capped at 16 MB, so that R cannot
-# allocate results of 2 million values that the core has computed. Returns, per case, the class
-# and message of what ended the call and the random stream it left.
+# Each case runs in a fresh R whose address space is limited to 4 GB, so that the allocations of
+# 17 GB and more below fail at once on any machine, and whose vector heap is capped at 16 MB, so
+# that R cannot allocate results of 2 million values that the core has computed. Returns, per case,
+# the class and message of what ended the call and the random stream it left.
 in_limited_r <- function(cases) {
   skip_on_os("windows")
   files <- c(cases = tempfile(fileext = ".rds"), out = tempfile(fileext = ".rds"))
@@ -58,10 +58,10 @@ in_limited_r <- function(cases) {
     files[["cases"]], files[["out"]]
   )
   rscript <- shQuote(file.path(R.home("bin"), "Rscript"))
-  status <- system2("sh", c("-c", shQuote(paste("ulimit -v 1000000 &&", rscript, "-e",
+  status <- system2("sh", c("-c", shQuote(paste("ulimit -v 4000000 &&", rscript, "-e",
                                                 shQuote(script)))),
                     env = c(paste0("R_LIBS=", paste(.libPaths(), collapse = ":")),
-                            "R_VSIZE=4M", "R_MAX_VSIZE=16M"),
+                            "R_VSIZE=4M", "R_MAX_VSIZE=16M", "OPENBLAS_NUM_THREADS=1"),
                     stdout = FALSE, stderr = FALSE)
   expect_identical(status, 0L)
   readRDS(files[["out"]])

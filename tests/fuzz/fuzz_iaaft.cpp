@@ -1,10 +1,10 @@
 // One univariate IAAFT surrogate of an arbitrary series, from its own sorted values and amplitude
 // spectrum, with arbitrary draws and iteration caps. Exactly n draws are made whatever happens
 // next; the surrogate holds exactly the series' values (to the bit); the same draws give the same
-// surrogate; a failure leaves the caller's vector as it was, and a longer vector keeps everything
-// past position n. The failures are the documented ones: NaN (only when a value is NaN, infinite
-// or big enough for the transforms to overflow), no elements to compare (n = 0 with iterations),
-// and vectors of the wrong length.
+// surrogate, also from a workspace reused by an earlier surrogate; a failure leaves the caller's
+// vector as it was, and a longer vector keeps everything past position n. The failures are the
+// documented ones: NaN (only when a value is NaN, infinite or big enough for the transforms to
+// overflow), no elements to compare (n = 0 with iterations), and vectors of the wrong length.
 #include <cstddef>
 #include <cstdint>
 #include <stdexcept>
@@ -75,5 +75,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   arma::vec again = filler(length);
   morva::generate_single_iaaft_worker(values, amplitudes, again, max_iter, replay);
   FUZZ_CHECK(same_bits(again, surrogate));
+
+  // Through one workspace of the method the input picks, twice with the same draws: nothing the
+  // first surrogate leaves in the workspace may change the second.
+  if (!tame(x)) return 0;
+  const morva::spectral_plan::method how = plan_method(mode >> 4, n);
+  morva::iaaft_workspace work(n, how);
+  arma::vec first = filler(n);
+  arma::vec second = filler(n);
+  draw_host first_rng(script);
+  draw_host second_rng(script);
+  morva::generate_single_iaaft_worker(values, amplitudes, first, max_iter, first_rng, work);
+  morva::generate_single_iaaft_worker(values, amplitudes, second, max_iter, second_rng, work);
+  FUZZ_CHECK(first_rng.draws() == n && second_rng.draws() == n);
+  FUZZ_CHECK(same_values(first, x) && same_bits(first, second));
+  if (how == morva::spectral_plan::method::automatic) {
+    FUZZ_CHECK(same_bits(first, surrogate.head(n)));
+  }
   return 0;
 }

@@ -22,6 +22,7 @@
 
 #include "core/arma.h"
 #include "core/host.h"
+#include "surrogates/spectral_plan.h"
 
 #define FUZZ_CHECK(condition)                                                            \
   do {                                                                                   \
@@ -195,6 +196,30 @@ inline std::vector<arma::uword> reference_order(const arma::vec& x) {
   std::stable_sort(order.begin(), order.end(),
                    [&x](arma::uword a, arma::uword b) { return x[a] < x[b]; });
   return order;
+}
+
+inline bool odd_prime(arma::uword n) {
+  if (n < 3 || n % 2 == 0) return false;
+  for (arma::uword p = 3; p * p <= n; p += 2) {
+    if (n % p == 0) return false;
+  }
+  return true;
+}
+
+// A transform method for length n from a byte: the automatic choice, FFTW's own transforms, the
+// chirp-z convolution, or Rader's where n allows it (an odd prime), FFTW's own otherwise.
+inline morva::spectral_plan::method plan_method(std::uint8_t b, arma::uword n) {
+  using method = morva::spectral_plan::method;
+  switch (b % 4) {
+    case 1:
+      return method::direct;
+    case 2:
+      return method::chirp_z;
+    case 3:
+      return odd_prime(n) ? method::rader : method::direct;
+    default:
+      return method::automatic;
+  }
 }
 
 // Whether a caught exception is the documented failure with this exact message.

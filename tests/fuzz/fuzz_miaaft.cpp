@@ -1,10 +1,10 @@
-// One multivariate IAAFT surrogate of an arbitrary small matrix (up to 64 rows and 4 columns),
-// with arbitrary draws and iteration caps. Its only draws are the shared phases, floor((n - 1) / 2)
-// for n >= 3 and none otherwise, made whatever happens next; every output column holds exactly the
+// One multivariate IAAFT surrogate of an arbitrary small matrix (up to 64 rows and 4 columns), with
+// arbitrary draws and iteration caps. Its only draws are the shared phases, floor((n - 1) / 2) for
+// n >= 3 and none otherwise, made whatever happens next; every output column holds exactly the
 // values of its input column (to the bit); equal input columns give equal output columns; the same
-// draws give the same surrogate. The failures are the documented ones: no rows, NaN (only when a
-// value is NaN, infinite or big enough for the transforms to overflow), no columns to compare, and
-// an output of the wrong shape.
+// draws give the same surrogate, also from a workspace reused by an earlier surrogate. The failures
+// are the documented ones: no rows, NaN (only when a value is NaN, infinite or big enough for the
+// transforms to overflow), no columns to compare, and an output of the wrong shape.
 #include <cstddef>
 #include <cstdint>
 #include <stdexcept>
@@ -81,5 +81,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   arma::mat again(out.n_rows, out.n_cols, arma::fill::value(-7.0));
   morva::generate_single_miaaft(X, again, max_iter, replay);
   FUZZ_CHECK(same_bits(arma::vectorise(again), arma::vectorise(out)));
+
+  // Through one workspace of the method the input picks, twice with the same draws: nothing the
+  // first surrogate leaves in the workspace may change the second.
+  if (!clean) return 0;
+  const morva::spectral_plan::method how = plan_method(mode >> 4, n);
+  morva::miaaft_workspace work(X, how);
+  arma::mat first(n, k, arma::fill::value(-7.0));
+  arma::mat second(n, k, arma::fill::value(-7.0));
+  draw_host first_rng(script);
+  draw_host second_rng(script);
+  morva::generate_single_miaaft(work, first, max_iter, first_rng);
+  morva::generate_single_miaaft(work, second, max_iter, second_rng);
+  FUZZ_CHECK(first_rng.draws() == phases && second_rng.draws() == phases);
+  FUZZ_CHECK(same_bits(arma::vectorise(first), arma::vectorise(second)));
+  for (arma::uword j = 0; j < k; ++j) FUZZ_CHECK(same_values(first.col(j), X.col(j)));
+  if (how == morva::spectral_plan::method::automatic) {
+    FUZZ_CHECK(same_bits(arma::vectorise(first), arma::vectorise(out)));
+  }
   return 0;
 }

@@ -28,16 +28,24 @@ bool precedes(std::uint64_t key_j, arma::uword j, std::uint64_t key_i, arma::uwo
   return key_j < key_i || (key_j == key_i && j < i);
 }
 
-void insertion_order(const std::uint64_t* keys, arma::uword n, arma::uword* order) {
+// Insertion sort of order by key, then position. Gives up, leaving order a permutation, once it
+// has moved elements budget times; returns whether it finished.
+bool insertion_order(const std::uint64_t* keys, arma::uword n, arma::uword* order,
+                     arma::uword budget) {
   for (arma::uword i = 1; i < n; ++i) {
     const arma::uword moving = order[i];
     arma::uword j = i;
     while (j > 0 && precedes(keys[moving], moving, keys[order[j - 1]], order[j - 1])) {
       order[j] = order[j - 1];
       --j;
+      if (--budget == 0) {
+        order[j] = moving;
+        return false;
+      }
     }
     order[j] = moving;
   }
+  return true;
 }
 
 // Least significant byte first; each pass is stable, so equal keys end in position order. Passes
@@ -89,7 +97,7 @@ void fill_keys(const double* values, arma::uword n, order_scratch& scratch) {
 void order_from_keys(arma::uword n, arma::uword* order, order_scratch& scratch) {
   if (n < 48) {
     for (arma::uword i = 0; i < n; ++i) order[i] = i;
-    insertion_order(scratch.keys.data(), n, order);
+    insertion_order(scratch.keys.data(), n, order, n * n + 1);
   } else {
     radix_order(scratch.keys, n, order, scratch);
   }
@@ -116,23 +124,10 @@ void reorder_stable(const double* values, arma::uword n, arma::uword* order,
   refuse_nan(values, n);
   if (n == 0) return;
   fill_keys(values, n, scratch);
-  const std::uint64_t* keys = scratch.keys.data();
   // Insertion from the earlier order while it stays cheap; past a few moves per element the full
   // sort is cheaper than finishing.
-  arma::uword budget = 4 * n + 64;
-  for (arma::uword i = 1; i < n; ++i) {
-    const arma::uword moving = order[i];
-    arma::uword j = i;
-    while (j > 0 && precedes(keys[moving], moving, keys[order[j - 1]], order[j - 1])) {
-      order[j] = order[j - 1];
-      --j;
-      if (--budget == 0) {
-        order[j] = moving;
-        order_from_keys(n, order, scratch);
-        return;
-      }
-    }
-    order[j] = moving;
+  if (!insertion_order(scratch.keys.data(), n, order, 4 * n + 64)) {
+    order_from_keys(n, order, scratch);
   }
 }
 

@@ -81,11 +81,17 @@ batch_ratio <- function(package, prime, smooth) {
 }
 for (lengths in list(c(4099, 4096), c(10007, 10000))) {
   fast <- batch_ratio("morva", lengths[1], lengths[2])
-  ref <- batch_ratio("morvaref", lengths[1], lengths[2])
+  # The reference's quadratic transform makes its 10007-length batch take tens of minutes.
+  reference_ratio <- if (lengths[1] < 5000) {
+    ref <- batch_ratio("morvaref", lengths[1], lengths[2])
+    sprintf("%.2f", ref[["prime"]] / ref[["smooth"]])
+  } else {
+    "not measured"
+  }
   cat(sprintf(
-    "  n = %5d vs %5d: morva %.3f s / %.3f s = ratio %.2f (target <= 2); reference ratio %.2f\n",
+    "  n = %5d vs %5d: morva %.3f s / %.3f s = ratio %.2f (target <= 2); reference ratio %s\n",
     lengths[1], lengths[2], fast[["prime"]], fast[["smooth"]], fast[["prime"]] / fast[["smooth"]],
-    ref[["prime"]] / ref[["smooth"]]
+    reference_ratio
   ))
 }
 

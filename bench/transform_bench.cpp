@@ -6,10 +6,9 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
-#include <string>
 #include <vector>
 
-#include "core/host.h"
+#include "fixed_host.h"
 #include "plan_methods.h"
 #include "surrogates/iaaft.h"
 #include "surrogates/largest_change.h"
@@ -17,28 +16,6 @@
 #include "surrogates/spectral_plan.h"
 
 namespace {
-
-// A host with a fixed-seed generator: every run draws the same phases.
-class fixed_host : public morva::host {
- public:
-  double runif(double lo, double hi) override {
-    state_ = state_ * 6364136223846793005ull + 1442695040888963407ull;
-    return lo + (hi - lo) * (static_cast<double>(state_ >> 11) * 0x1.0p-53);
-  }
-  double na_real() const override { return 0.0; }
-  [[noreturn]] void stop(const std::string& message) const override { throw message; }
-
- private:
-  std::uint64_t state_ = 42;
-};
-
-arma::vec random_walk(arma::uword n) {
-  fixed_host rng;
-  arma::vec x(n);
-  double level = 0.0;
-  for (arma::uword t = 0; t < n; ++t) x[t] = level += rng.runif(-1.0, 1.0);
-  return x;
-}
 
 using method = morva::spectral_plan::method;
 

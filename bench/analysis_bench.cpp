@@ -1,0 +1,96 @@
+// The analyses at the sizes of the speed workloads (bench/compare.R), and the two halves of the
+// lagged matrix's surrogate stage: one multivariate surrogate, and the lag pairs of one surrogate.
+#include <benchmark/benchmark.h>
+
+#include "analyses/xi_acf.h"
+#include "analyses/xi_ccf.h"
+#include "analyses/xi_matrix.h"
+#include "core/stable_order.h"
+#include "fixed_host.h"
+#include "surrogates/miaaft.h"
+#include "xi/lag_pair_xi.h"
+
+namespace {
+
+// k autoregressive columns of length n, coefficients 0.3, 0.4, ...
+arma::mat autoregressive(arma::uword n, arma::uword k) {
+  fixed_host rng;
+  arma::mat X(n, k);
+  for (arma::uword j = 0; j < k; ++j) {
+    const double phi = 0.3 + 0.1 * static_cast<double>(j);
+    double level = 0.0;
+    for (arma::uword t = 0; t < n; ++t) X(t, j) = level = phi * level + rng.runif(-1.0, 1.0);
+  }
+  return X;
+}
+
+void acf_workload(benchmark::State& state) {
+  const arma::vec x = autoregressive(1000, 1).col(0);
+  for (auto _ : state) {
+    fixed_host rng;
+    benchmark::DoNotOptimize(
+        morva::xi_acf_maxstat(x, 20, 200, 100, rng).max_statistic_dist.memptr());
+  }
+}
+
+void ccf_workload(benchmark::State& state) {
+  const arma::mat X = autoregressive(1000, 2);
+  for (auto _ : state) {
+    fixed_host rng;
+    benchmark::DoNotOptimize(morva::xi_ccf_maxstat(X.col(0), X.col(1), 20, 100, 100, true, rng)
+                                 .max_dist_lagged.memptr());
+  }
+}
+
+void matrix_workload(benchmark::State& state) {
+  const arma::mat X = autoregressive(500, 6);
+  for (auto _ : state) {
+    fixed_host rng;
+    benchmark::DoNotOptimize(morva::xi_matrix_maxstat(X, 10, 20, 50, rng).xi_emp.memptr());
+  }
+}
+
+void matrix_surrogate(benchmark::State& state) {
+  const arma::mat X = autoregressive(500, 6);
+  morva::miaaft_workspace work(X);
+  arma::mat out(500, 6);
+  fixed_host rng;
+  for (auto _ : state) {
+    morva::generate_single_miaaft(work, out, 50, rng);
+    benchmark::DoNotOptimize(out.memptr());
+  }
+}
+
+// The lag pairs of one surrogate: 30 pairs of distinct columns at lags 0..10.
+void matrix_lag_pairs(benchmark::State& state) {
+  const arma::mat X = autoregressive(500, 6);
+  arma::umat orders(500, 6);
+  morva::order_scratch scratch;
+  morva::lag_pair_workspace work;
+  fixed_host rng;
+  for (auto _ : state) {
+    for (arma::uword j = 0; j < 6; ++j)
+      morva::stable_order(X.colptr(j), 500, orders.colptr(j), scratch);
+    double sum = 0.0;
+    for (arma::uword i = 0; i < 6; ++i) {
+      for (arma::uword j = 0; j < 6; ++j) {
+        if (i == j) continue;
+        for (arma::uword lag = 0; lag <= 10; ++lag) {
+          sum += morva::lag_pair_xi(orders.colptr(i), X.colptr(j), orders.colptr(j), 500, lag, rng,
+                                    work);
+        }
+      }
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+}
+
+}  // namespace
+
+BENCHMARK(acf_workload)->Unit(benchmark::kMillisecond);
+BENCHMARK(ccf_workload)->Unit(benchmark::kMillisecond);
+BENCHMARK(matrix_workload)->Unit(benchmark::kMillisecond);
+BENCHMARK(matrix_surrogate)->Unit(benchmark::kMicrosecond);
+BENCHMARK(matrix_lag_pairs)->Unit(benchmark::kMicrosecond);
+
+BENCHMARK_MAIN();

@@ -1,5 +1,6 @@
 #include "core/stable_order.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <stdexcept>
@@ -10,40 +11,46 @@ namespace morva {
 namespace {
 
 void refuse_nan(const double* values, arma::uword n) {
-  for (arma::uword i = 0; i < n; ++i) {
-    if (std::isnan(values[i])) throw std::logic_error("sort_index(): detected NaN");
-  }
+  // No early exit: the loop stays free of branches.
+  bool nan = false;
+  for (arma::uword i = 0; i < n; ++i) nan |= std::isnan(values[i]);
+  if (nan) throw std::logic_error("sort_index(): detected NaN");
 }
 
 // An unsigned key whose order is the order of the doubles; -0.0 and +0.0 get the same key.
+// Negative values have every bit flipped, the others only their sign bit.
 std::uint64_t order_key(double value) {
   value += 0.0;
   std::uint64_t bits;
   std::memcpy(&bits, &value, sizeof bits);
-  return (bits >> 63) ? ~bits : (bits | 0x8000000000000000ULL);
+  const std::uint64_t sign = static_cast<std::uint64_t>(static_cast<std::int64_t>(bits) >> 63);
+  return bits ^ (sign | 0x8000000000000000ULL);
 }
 
-// Positions i and j with i before j in the order: does j come first?
+// Positions i and j with i before j in the order: does j come first? Evaluated without branches,
+// since in a shuffled order its outcome cannot be predicted.
 bool precedes(std::uint64_t key_j, arma::uword j, std::uint64_t key_i, arma::uword i) {
-  return key_j < key_i || (key_j == key_i && j < i);
+  return (key_j < key_i) | ((key_j == key_i) & (j < i));
 }
 
-// Insertion sort of order by key, then position. Gives up, leaving order a permutation, once it
-// has moved elements budget times; returns whether it finished.
-bool insertion_order(const std::uint64_t* keys, arma::uword n, arma::uword* order,
-                     arma::uword budget) {
+// Insertion sort of order by key, then position, where keys[i] is the key of order[i] and moves
+// with it. Gives up once it has moved elements budget times, leaving order a permutation; returns
+// whether it finished.
+bool insertion_order(std::uint64_t* keys, arma::uword n, arma::uword* order, arma::uword budget) {
   for (arma::uword i = 1; i < n; ++i) {
+    const std::uint64_t key = keys[i];
     const arma::uword moving = order[i];
+    if (!precedes(key, moving, keys[i - 1], order[i - 1])) continue;
     arma::uword j = i;
-    while (j > 0 && precedes(keys[moving], moving, keys[order[j - 1]], order[j - 1])) {
+    do {
+      keys[j] = keys[j - 1];
       order[j] = order[j - 1];
       --j;
-      if (--budget == 0) {
-        order[j] = moving;
-        return false;
-      }
-    }
+      if (--budget == 0) break;
+    } while (j > 0 && precedes(key, moving, keys[j - 1], order[j - 1]));
+    keys[j] = key;
     order[j] = moving;
+    if (budget == 0) return false;
   }
   return true;
 }
@@ -119,16 +126,41 @@ arma::uvec stable_order(const arma::vec& x) {
   return order;
 }
 
-void reorder_stable(const double* values, arma::uword n, arma::uword* order,
+bool reorder_stable(const double* values, arma::uword n, arma::uword* order,
                     order_scratch& scratch) {
-  refuse_nan(values, n);
-  if (n == 0) return;
-  fill_keys(values, n, scratch);
-  // Insertion from the earlier order while it stays cheap; past a few moves per element the full
-  // sort is cheaper than finishing.
-  if (!insertion_order(scratch.keys.data(), n, order, 4 * n + 64)) {
+  if (n == 0) return false;
+  // The keys in the earlier order, and how often that order steps down. Since order is a
+  // permutation this visits every value, so it finds any NaN before order is touched.
+  scratch.spare_keys.resize(n);
+  std::uint64_t* keys = scratch.spare_keys.data();
+  bool nan = std::isnan(values[order[0]]);
+  keys[0] = order_key(values[order[0]]);
+  arma::uword descents = 0;
+  for (arma::uword i = 1; i < n; ++i) {
+    const double value = values[order[i]];
+    nan |= std::isnan(value);
+    keys[i] = order_key(value);
+    descents += precedes(keys[i], order[i], keys[i - 1], order[i - 1]);
+  }
+  if (nan) throw std::logic_error("sort_index(): detected NaN");
+  if (descents == 0) return false;
+  // Insertion from the earlier order while it stays cheap; an order that steps down often, or
+  // needs more than a few moves per element, is sorted afresh instead.
+  if (descents > n / 2 || !insertion_order(keys, n, order, 8 * n + 64)) {
+    fill_keys(values, n, scratch);
     order_from_keys(n, order, scratch);
   }
+  return true;
+}
+
+void stable_order_from(const double* values, arma::uword n, const std::vector<arma::uword>& earlier,
+                       arma::uword* order, order_scratch& scratch) {
+  if (earlier.size() != n) {
+    stable_order(values, n, order, scratch);
+    return;
+  }
+  std::copy(earlier.begin(), earlier.end(), order);
+  reorder_stable(values, n, order, scratch);
 }
 
 }  // namespace morva

@@ -25,9 +25,15 @@ void stable_order(const double* values, arma::uword n, arma::uword* order, order
 
 // The same order again, starting from order[0..n-1], which must hold a permutation (typically the
 // order of a slightly different earlier series): cheap when few positions moved, never much
-// dearer than ordering from scratch.
-void reorder_stable(const double* values, arma::uword n, arma::uword* order,
+// dearer than ordering from scratch. Returns whether the order differs from the one it started
+// from; on a NaN it fails before changing order.
+bool reorder_stable(const double* values, arma::uword n, arma::uword* order,
                     order_scratch& scratch);
+
+// stable_order into order[0..n-1], starting from earlier when it holds a permutation of n
+// positions (such as the order a surrogate's values were last assigned by).
+void stable_order_from(const double* values, arma::uword n, const std::vector<arma::uword>& earlier,
+                       arma::uword* order, order_scratch& scratch);
 
 }  // namespace morva
 

@@ -62,6 +62,16 @@ TEST(StableOrder, ReorderingFromAnyPermutationGivesTheSameOrder) {
     std::iota(reversed.rbegin(), reversed.rend(), 0);
     morva::reorder_stable(after.data(), n, reversed.data(), scratch);
     EXPECT_EQ(reversed, expected) << n;
+
+    std::vector<arma::uword> exact = expected;
+    morva::reorder_stable(after.data(), n, exact.data(), scratch);
+    EXPECT_EQ(exact, expected) << n;
+
+    // Steps down once, yet needs about n * n / 4 moves: more than the insertion may spend.
+    std::vector<arma::uword> rotated = expected;
+    std::rotate(rotated.begin(), rotated.begin() + n / 2, rotated.end());
+    morva::reorder_stable(after.data(), n, rotated.data(), scratch);
+    EXPECT_EQ(rotated, expected) << n;
   }
 }
 

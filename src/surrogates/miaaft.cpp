@@ -1,5 +1,7 @@
 #include "surrogates/miaaft.h"
 
+#include <algorithm>
+
 #include "surrogates/largest_change.h"
 #include "surrogates/shared_phases.h"
 
@@ -46,13 +48,22 @@ void generate_single_miaaft(miaaft_workspace& work, arma::mat& out, int max_iter
     synthesize_from_phases(column_of(work.amplitudes, j), phases, work.plan, adjusted);
   }
 
+  // A column whose iterate came from adjusting the last remap, and whose remap finds that order
+  // again, would be adjusted from the same series to the same result: it is copied instead. The
+  // columns settle at different rounds, so this spares many transforms before all have settled.
+  work.refined.assign(k, false);
   for (int iteration = 1; iteration <= max_iter; ++iteration) {
     for (arma::uword j = 0; j < k; ++j) {
       rng.check_interrupt();
-      rank_order_remap(column_of(work.adjusted, j), column_of(work.sorted, j), work.remapped,
-                       work.orders[j]);
+      const bool moved = rank_order_remap(column_of(work.adjusted, j), column_of(work.sorted, j),
+                                          work.remapped, work.orders[j]);
       arma::vec next = column_of(work.next, j);
-      adjust_amplitudes(work.remapped, column_of(work.amplitudes, j), work.plan, next);
+      if (moved || !work.refined[j]) {
+        adjust_amplitudes(work.remapped, column_of(work.amplitudes, j), work.plan, next);
+        work.refined[j] = true;
+      } else {
+        std::copy_n(work.adjusted.colptr(j), work.adjusted.n_rows, next.memptr());
+      }
     }
     // One test over the whole matrix: every column runs the same number of iterations.
     const double change = largest_change(work.next, work.adjusted);

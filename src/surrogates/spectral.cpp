@@ -66,14 +66,15 @@ arma::vec rank_order_remap(const arma::vec& order_source, const arma::vec& sorte
   return remapped;
 }
 
-void rank_order_remap(const arma::vec& order_source, const arma::vec& sorted_values,
+bool rank_order_remap(const arma::vec& order_source, const arma::vec& sorted_values,
                       arma::vec& remapped, remap_buffer& buffer) {
   const arma::uword n = order_source.n_elem;
   if (sorted_values.n_elem != n) throw std::logic_error("rank_order_remap: lengths differ");
   // The stable order is unique, so starting from an earlier order changes only the cost. A failed
   // first order leaves the buffer as it was, never holding something other than a permutation.
+  bool moved = true;
   if (buffer.order.size() == n) {
-    reorder_stable(order_source.memptr(), n, buffer.order.data(), buffer.scratch);
+    moved = reorder_stable(order_source.memptr(), n, buffer.order.data(), buffer.scratch);
   } else {
     std::vector<arma::uword> order(n);
     stable_order(order_source.memptr(), n, order.data(), buffer.scratch);
@@ -81,6 +82,7 @@ void rank_order_remap(const arma::vec& order_source, const arma::vec& sorted_val
   }
   remapped.set_size(n);
   for (arma::uword j = 0; j < n; ++j) remapped[buffer.order[j]] = sorted_values[j];
+  return moved;
 }
 
 #ifdef MORVA_FFT_ARMADILLO

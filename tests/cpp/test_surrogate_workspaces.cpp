@@ -200,6 +200,28 @@ TEST(SurrogateWorkspaces, ReusedWorkspacesCarryNothingOver) {
   EXPECT_TRUE(arma::all(arma::vectorise(out == fresh_out)));
 }
 
+// A surrogate's first iterate can have the very order that ended the surrogate before (here it
+// does: the same draws, the first surrogate left unrefined), and must still be refined.
+TEST(SurrogateWorkspaces, AFirstIterateInTheLastOrderIsStillRefined) {
+  const arma::uword n = 64;
+  const arma::mat X = arma::join_rows(walk(n, 0.29), walk(n, 0.71));
+  const std::vector<double> u = draws((n - 1) / 2);
+  std::vector<double> twice = u;
+  twice.insert(twice.end(), u.begin(), u.end());
+
+  morva::miaaft_workspace work(X);
+  scripted_host reused(twice);
+  arma::mat unrefined(arma::size(X));
+  arma::mat out(arma::size(X));
+  morva::generate_single_miaaft(work, unrefined, 0, reused);
+  morva::generate_single_miaaft(work, out, 10, reused);
+  arma::mat fresh(arma::size(X));
+  scripted_host alone(u);
+  morva::generate_single_miaaft(X, fresh, 10, alone);
+  EXPECT_TRUE(arma::all(arma::vectorise(out == fresh)));
+  EXPECT_FALSE(arma::all(arma::vectorise(out == unrefined)));
+}
+
 TEST(SurrogateWorkspaces, EmptyAndOnePointSeries) {
   for (int max_iter : {0, 5}) {
     morva::iaaft_workspace one(1);

@@ -49,7 +49,9 @@ xi_acf_result xi_acf_maxstat(const arma::vec& x, int max_lag, int n_surr, int ma
     rng.check_interrupt();
     generate_single_iaaft_worker(values, amplitudes, surrogate, max_iter, rng, refinement);
     // A surrogate is a permutation of x's values: it has no NaN whenever it exists.
-    if (lags > 0) stable_order(surrogate.memptr(), n, order.memptr(), scratch);
+    // Its values were assigned in the order of the last remap.
+    if (lags > 0)
+      stable_order_from(surrogate.memptr(), n, refinement.order.order, order.memptr(), scratch);
     double largest = -1.0;
     for (arma::uword lag = 1; lag <= lags; ++lag) {
       rng.check_interrupt();

@@ -52,8 +52,9 @@ xi_ccf_result xi_ccf_maxstat(const arma::vec& x, const arma::vec& y, int max_lag
     generate_single_miaaft(refinement, surrogate, max_iter, rng);
     const double* xs = surrogate.colptr(0);
     const double* ys = surrogate.colptr(1);
-    stable_order(xs, n, x_order.memptr(), scratch);
-    stable_order(ys, n, y_order.memptr(), scratch);
+    // Each column was assigned its values in the order of its last remap.
+    stable_order_from(xs, n, refinement.orders[0].order, x_order.memptr(), scratch);
+    stable_order_from(ys, n, refinement.orders[1].order, y_order.memptr(), scratch);
     const auto x_leads = [&](arma::uword lag) {
       return lag_pair_xi(x_order.memptr(), ys, y_order.memptr(), n, lag, rng, work);
     };

@@ -1,11 +1,81 @@
 #include "analyses/xi_matrix.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "analyses/arguments.h"
 #include "analyses/lag_pair.h"
 #include "core/stable_order.h"
 #include "surrogates/miaaft.h"
+#include "xi/lag_pair_xi.h"
 
 namespace morva {
+
+namespace {
+
+// xi of every ordered pair of columns (i, j) of a matrix without NaN at every lag below lags, each
+// handed to visit(i, j, lag, value); the diagonal too when asked.
+//
+// The draws are those of the pairs taken in order (i outermost, lag innermost), because only a
+// column with ties draws when its later segments are ranked: such a column is ranked anew for every
+// pair, in that order. A column without ties draws nothing, so its later segment at each lag is
+// ranked once and paired with every lead.
+class lagged_pairs {
+ public:
+  lagged_pairs(arma::uword t, arma::uword k) : orders_(t, k), later_(t), tie_free_(k) {}
+
+  // earlier, when given, holds for each column a permutation to start its order from.
+  template <typename Visit>
+  void run(const arma::mat& M, arma::uword lags, bool diagonal, host& rng, Visit visit,
+           const std::vector<remap_buffer>* earlier = nullptr) {
+    const arma::uword t = M.n_rows;
+    const arma::uword k = M.n_cols;
+    bool any_tie_free = false;
+    for (arma::uword j = 0; j < k; ++j) {
+      rng.check_interrupt();
+      if (earlier) {
+        stable_order_from(M.colptr(j), t, (*earlier)[j].order, orders_.colptr(j), scratch_);
+      } else {
+        stable_order(M.colptr(j), t, orders_.colptr(j), scratch_);
+      }
+      tie_free_[j] = !has_ties(M.colptr(j), orders_.colptr(j), t);
+      any_tie_free = any_tie_free || tie_free_[j];
+    }
+
+    for (arma::uword lag = 0; any_tie_free && lag < lags; ++lag) {
+      rng.check_interrupt();
+      const arma::uword m = t - lag;
+      for (arma::uword j = 0; j < k; ++j) {
+        if (!tie_free_[j]) continue;
+        tie_free_later_segment_ranks(orders_.colptr(j), t, lag, later_.memptr());
+        for (arma::uword i = 0; i < k; ++i) {
+          if (i == j && !diagonal) continue;
+          visit(i, j, lag, xi_from_later_ranks(orders_.colptr(i), t, later_.memptr(), m));
+        }
+      }
+    }
+
+    for (arma::uword i = 0; i < k; ++i) {
+      for (arma::uword j = 0; j < k; ++j) {
+        if (tie_free_[j] || (i == j && !diagonal)) continue;
+        for (arma::uword lag = 0; lag < lags; ++lag) {
+          rng.check_interrupt();
+          visit(i, j, lag,
+                lag_pair_xi(orders_.colptr(i), M.colptr(j), orders_.colptr(j), t, lag, rng, work_));
+        }
+      }
+    }
+  }
+
+ private:
+  arma::umat orders_;
+  arma::uvec later_;
+  std::vector<bool> tie_free_;
+  order_scratch scratch_;
+  lag_pair_workspace work_;
+};
+
+}  // namespace
 
 xi_matrix_result xi_matrix_maxstat(const arma::mat& X, int max_lag, int n_surr, int max_iter,
                                    host& rng) {
@@ -17,53 +87,44 @@ xi_matrix_result xi_matrix_maxstat(const arma::mat& X, int max_lag, int n_surr, 
 
   xi_matrix_result out;
   out.xi_emp.zeros(k, k, lags);
-  lag_pair_workspace work;
-  order_scratch scratch;
-  arma::umat orders(t, k);
-  const auto order_columns = [&](const arma::mat& M) {
-    for (arma::uword j = 0; j < k; ++j) {
-      rng.check_interrupt();
-      stable_order(M.colptr(j), t, orders.colptr(j), scratch);
-    }
-  };
-  const auto xi_of_columns = [&](const arma::mat& M, arma::uword i, arma::uword j,
-                                 arma::uword lag) {
-    return lag_pair_xi(orders.colptr(i), M.colptr(j), orders.colptr(j), t, lag, rng, work);
-  };
-
-  // A matrix with a NaN takes the copying path, which fails at the first pair that holds it.
-  const bool ordered = lags > 0 && !X.has_nan();
-  if (ordered) order_columns(X);
-  for (arma::uword i = 0; i < k; ++i) {
-    for (arma::uword j = 0; j < k; ++j) {
-      for (arma::uword lag = 0; lag < lags; ++lag) {
-        rng.check_interrupt();
-        out.xi_emp(i, j, lag) =
-            ordered ? xi_of_columns(X, i, j, lag) : xi_of_lag_pair(X.col(i), X.col(j), t, lag, rng);
+  lagged_pairs pairs(t, k);
+  if (X.has_nan()) {
+    // Copies of the segments fail at the first pair that holds a NaN, after the draws before it.
+    for (arma::uword i = 0; i < k; ++i) {
+      for (arma::uword j = 0; j < k; ++j) {
+        for (arma::uword lag = 0; lag < lags; ++lag) {
+          rng.check_interrupt();
+          out.xi_emp(i, j, lag) = xi_of_lag_pair(X.col(i), X.col(j), t, lag, rng);
+        }
       }
     }
+  } else if (lags > 0) {
+    pairs.run(X, lags, true, rng, [&](arma::uword i, arma::uword j, arma::uword lag, double xi) {
+      out.xi_emp(i, j, lag) = xi;
+    });
   }
 
   out.max_dist_lag0.zeros(surrogates);
   out.max_dist_lagged.zeros(surrogates);
+  if (surrogates == 0) return out;
   miaaft_workspace refinement(X);
+  arma::mat surrogate(t, k);
+  // Lag 0 enters the surrogates' maxima even when the empirical stage has no lag at all.
+  const arma::uword surrogate_lags = std::max<arma::uword>(lags, 1);
   for (arma::uword s = 0; s < surrogates; ++s) {
     rng.check_interrupt();
-    arma::mat surrogate(t, k, arma::fill::zeros);
     generate_single_miaaft(refinement, surrogate, max_iter, rng);
-    if (k > 1) order_columns(surrogate);
+    // The maxima take the same values in any order of the pairs: a NaN never enters them.
     double lag0 = -1.0;
     double lagged = -1.0;
-    for (arma::uword i = 0; i < k; ++i) {
-      for (arma::uword j = 0; j < k; ++j) {
-        if (j == i) continue;
-        rng.check_interrupt();
-        keep_larger(lag0, xi_of_columns(surrogate, i, j, 0));
-        for (arma::uword lag = 1; lag < lags; ++lag) {
-          rng.check_interrupt();
-          keep_larger(lagged, xi_of_columns(surrogate, i, j, lag));
-        }
-      }
+    if (k > 1) {
+      // Each column of the surrogate was assigned its values in the order of its last remap.
+      pairs.run(
+          surrogate, surrogate_lags, false, rng,
+          [&](arma::uword, arma::uword, arma::uword lag, double xi) {
+            keep_larger(lag == 0 ? lag0 : lagged, xi);
+          },
+          &refinement.orders);
     }
     out.max_dist_lag0[s] = lag0;
     out.max_dist_lagged[s] = lagged;

@@ -1,16 +1,14 @@
 #include "xi/lag_pair_xi.h"
 
-#include <cmath>
+#include <cstdint>
 
 #include "xi/rank_random_ties.h"
 
 namespace morva {
 
-double lag_pair_xi(const arma::uword* lead_order, const double* follow,
-                   const arma::uword* follow_order, arma::uword n, arma::uword lag, host& rng,
-                   lag_pair_workspace& work) {
+void later_segment_ranks(const double* follow, const arma::uword* follow_order, arma::uword n,
+                         arma::uword lag, host& rng, lag_pair_workspace& work, arma::uword* ranks) {
   const arma::uword m = n - lag;
-  if (m < 2) return rng.na_real();
 
   // Order of the later segment, as positions within it.
   work.follow_order.resize(m);
@@ -30,24 +28,68 @@ double lag_pair_xi(const arma::uword* lead_order, const double* follow,
     b = i;
   }
 
-  work.ranks.resize(m);
-  arma::uword* rank = work.ranks.data();
-  for (arma::uword j = 0; j < m; ++j) rank[order[j]] = j + 1;
+  for (arma::uword j = 0; j < m; ++j) ranks[order[j]] = j + 1;
+}
 
-  // Walk the earlier segment in its order, summing the jumps between successive ranks.
-  double sum = 0.0;
-  bool first = true;
-  arma::uword previous = 0;
+void tie_free_later_segment_ranks(const arma::uword* follow_order, arma::uword n, arma::uword lag,
+                                  arma::uword* ranks) {
+  arma::uword rank = 0;
   for (arma::uword i = 0; i < n; ++i) {
+    const arma::uword p = follow_order[i];
+    if (p >= lag) ranks[p - lag] = ++rank;
+  }
+}
+
+namespace {
+
+// The sum of |rank[p] - rank[previous p]| over the positions p < m of the lead order, in that
+// order. Every partial sum is a whole number, so Sum only decides how fast it is added up; a double
+// adds it exactly as xi_coefficient does at any length.
+template <typename Sum>
+double jump_sum(const arma::uword* lead_order, arma::uword n, const arma::uword* rank,
+                arma::uword m) {
+  Sum sum = 0;
+  arma::uword i = 0;
+  while (lead_order[i] >= m) ++i;
+  std::int64_t previous = rank[lead_order[i]];
+  for (++i; i < n; ++i) {
     const arma::uword p = lead_order[i];
     if (p >= m) continue;
-    const arma::uword r = rank[p];
-    if (!first) sum += std::fabs(static_cast<double>(r) - static_cast<double>(previous));
+    const std::int64_t r = rank[p];
+    sum += static_cast<Sum>(r > previous ? r - previous : previous - r);
     previous = r;
-    first = false;
   }
+  return static_cast<double>(sum);
+}
+
+}  // namespace
+
+double xi_from_later_ranks(const arma::uword* lead_order, arma::uword n,
+                           const arma::uword* later_ranks, arma::uword m) {
+  // Below 2^26 values the total stays under 2^52: adding whole numbers in 64 bits gives the same
+  // sum as adding them in doubles, whose every partial sum is then exact.
+  const double sum = m < (arma::uword(1) << 26)
+                         ? jump_sum<std::int64_t>(lead_order, n, later_ranks, m)
+                         : jump_sum<double>(lead_order, n, later_ranks, m);
   const double md = static_cast<double>(m);
   return 1.0 - (sum * 3.0) / (md * md - 1.0);
+}
+
+double lag_pair_xi(const arma::uword* lead_order, const double* follow,
+                   const arma::uword* follow_order, arma::uword n, arma::uword lag, host& rng,
+                   lag_pair_workspace& work) {
+  const arma::uword m = n - lag;
+  if (m < 2) return rng.na_real();
+  work.ranks.resize(m);
+  later_segment_ranks(follow, follow_order, n, lag, rng, work, work.ranks.data());
+  return xi_from_later_ranks(lead_order, n, work.ranks.data(), m);
+}
+
+bool has_ties(const double* values, const arma::uword* order, arma::uword n) {
+  for (arma::uword i = 1; i < n; ++i) {
+    if (values[order[i]] == values[order[i - 1]]) return true;
+  }
+  return false;
 }
 
 }  // namespace morva

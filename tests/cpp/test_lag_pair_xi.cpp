@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -62,10 +63,20 @@ TEST(LagPairXi, ContinuousSeriesDrawNothing) {
   const arma::uvec order = morva::stable_order(x);
   morva::lag_pair_workspace work;
   scripted_host rng;
+  std::vector<arma::uword> drawn(300);
+  std::vector<arma::uword> tie_free(300);
   for (arma::uword lag = 0; lag < 300; ++lag) {
     morva::lag_pair_xi(order.memptr(), x.memptr(), order.memptr(), 300, lag, rng, work);
+    if (lag + 2 > 300) continue;
+    morva::later_segment_ranks(x.memptr(), order.memptr(), 300, lag, rng, work, drawn.data());
+    morva::tie_free_later_segment_ranks(order.memptr(), 300, lag, tie_free.data());
+    EXPECT_TRUE(std::equal(drawn.begin(), drawn.begin() + (300 - lag), tie_free.begin())) << lag;
   }
   EXPECT_EQ(rng.used(), 0u);
+  EXPECT_FALSE(morva::has_ties(x.memptr(), order.memptr(), 300));
+  const arma::vec signed_zeros = {1.0, -0.0, 2.0, 0.0};
+  EXPECT_TRUE(
+      morva::has_ties(signed_zeros.memptr(), morva::stable_order(signed_zeros).memptr(), 4));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The cross-correlation and matrix analyses against a plain composition of the xi coefficient on
-// freshly copied segments and one multivariate surrogate per draw: on random tie-heavy inputs both
-// must give identical values and take identical draws, in the same order.
+// freshly copied segments and one multivariate surrogate per draw: on random tie-heavy inputs (and
+// for the matrix, tie-heavy columns beside continuous ones) both must give identical values and
+// take identical draws, in the same order.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -28,6 +29,14 @@ arma::vec tie_heavy(arma::uword n, std::mt19937& gen) {
   std::uniform_int_distribution<std::size_t> pick(0, pool.size() - 1);
   arma::vec v(n);
   for (double& e : v) e = pool[pick(gen)];
+  return v;
+}
+
+// Distinct values: such a series draws nothing when its segments are ranked.
+arma::vec continuous(arma::uword n, std::mt19937& gen) {
+  std::normal_distribution<double> normal;
+  arma::vec v(n);
+  for (double& e : v) e = normal(gen);
   return v;
 }
 
@@ -155,7 +164,10 @@ TEST(LaggedAnalyses, MatrixEqualsThePlainComposition) {
     const arma::uword t = uniform_int(2, 16, gen);
     const arma::uword k = uniform_int(1, 4, gen);
     arma::mat X(t, k);
-    for (arma::uword j = 0; j < k; ++j) X.col(j) = tie_heavy(t, gen);
+    // Columns with and without ties side by side: only the former draw, in the pairs' order.
+    for (arma::uword j = 0; j < k; ++j) {
+      X.col(j) = uniform_int(0, 2, gen) == 0 ? continuous(t, gen) : tie_heavy(t, gen);
+    }
     if (k > 2 && uniform_int(0, 2, gen) == 0) X.col(2) = X.col(0);
     const int max_lag = uniform_int(-1, std::min<int>(t - 2, 3), gen);
     const int n_surr = uniform_int(0, 3, gen);

@@ -8,6 +8,7 @@
 #include "core/stable_order.h"
 #include "surrogates/miaaft.h"
 #include "xi/lag_pair_xi.h"
+#include "xi/rank_table.h"
 
 namespace morva {
 
@@ -18,11 +19,11 @@ namespace {
 //
 // The draws are those of the pairs taken in order (i outermost, lag innermost), because only a
 // column with ties draws when its later segments are ranked: such a column is ranked anew for every
-// pair, in that order. A column without ties draws nothing, so its later segment at each lag is
-// ranked once and paired with every lead.
+// pair, in that order. A column without ties draws nothing, so at each lag the later segments of
+// all such columns are ranked once, into one table that every lead is walked against once.
 class lagged_pairs {
  public:
-  lagged_pairs(arma::uword t, arma::uword k) : orders_(t, k), later_(t), tie_free_(k) {}
+  lagged_pairs(arma::uword t, arma::uword k) : orders_(t, k), tie_free_(k) {}
 
   // earlier, when given, holds for each column a permutation to start its order from.
   template <typename Visit>
@@ -30,7 +31,7 @@ class lagged_pairs {
            const std::vector<remap_buffer>* earlier = nullptr) {
     const arma::uword t = M.n_rows;
     const arma::uword k = M.n_cols;
-    bool any_tie_free = false;
+    shared_.clear();
     for (arma::uword j = 0; j < k; ++j) {
       rng.check_interrupt();
       if (earlier) {
@@ -38,19 +39,22 @@ class lagged_pairs {
       } else {
         stable_order(M.colptr(j), t, orders_.colptr(j), scratch_);
       }
-      tie_free_[j] = !has_ties(M.colptr(j), orders_.colptr(j), t);
-      any_tie_free = any_tie_free || tie_free_[j];
+      // Longer series than the table takes are rare enough to go pair by pair.
+      tie_free_[j] = t < rank_table::max_length && !has_ties(M.colptr(j), orders_.colptr(j), t);
+      if (tie_free_[j]) shared_.push_back(j);
     }
 
-    for (arma::uword lag = 0; any_tie_free && lag < lags; ++lag) {
+    xi_.resize(shared_.size());
+    for (arma::uword lag = 0; !shared_.empty() && lag < lags; ++lag) {
       rng.check_interrupt();
-      const arma::uword m = t - lag;
-      for (arma::uword j = 0; j < k; ++j) {
-        if (!tie_free_[j]) continue;
-        tie_free_later_segment_ranks(orders_.colptr(j), t, lag, later_.memptr());
-        for (arma::uword i = 0; i < k; ++i) {
-          if (i == j && !diagonal) continue;
-          visit(i, j, lag, xi_from_later_ranks(orders_.colptr(i), t, later_.memptr(), m));
+      table_.reset(t - lag, shared_.size());
+      for (arma::uword c = 0; c < shared_.size(); ++c) {
+        table_.rank_tie_free(c, orders_.colptr(shared_[c]), t, lag);
+      }
+      for (arma::uword i = 0; i < k; ++i) {
+        table_.xi_of_lead(orders_.colptr(i), t, xi_.data());
+        for (arma::uword c = 0; c < shared_.size(); ++c) {
+          if (shared_[c] != i || diagonal) visit(i, shared_[c], lag, xi_[c]);
         }
       }
     }
@@ -69,8 +73,10 @@ class lagged_pairs {
 
  private:
   arma::umat orders_;
-  arma::uvec later_;
   std::vector<bool> tie_free_;
+  std::vector<arma::uword> shared_;  // the columns without ties
+  std::vector<double> xi_;
+  rank_table table_;
   order_scratch scratch_;
   lag_pair_workspace work_;
 };

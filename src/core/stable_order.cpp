@@ -27,18 +27,21 @@ std::uint64_t order_key(double value) {
   return bits ^ (sign | 0x8000000000000000ULL);
 }
 
-// Positions i and j with i before j in the order: does j come first? Evaluated without branches,
-// since in a shuffled order its outcome cannot be predicted.
-bool precedes(std::uint64_t key_j, arma::uword j, std::uint64_t key_i, arma::uword i) {
+// Positions i and j with i before j in the order: does j come first? Keys are order keys or
+// doubles without NaN (where -0.0 == 0.0 as well). Evaluated without branches, since in a shuffled
+// order its outcome cannot be predicted.
+template <typename Key>
+bool precedes(Key key_j, arma::uword j, Key key_i, arma::uword i) {
   return (key_j < key_i) | ((key_j == key_i) & (j < i));
 }
 
 // Insertion sort of order by key, then position, where keys[i] is the key of order[i] and moves
 // with it. Gives up once it has moved elements budget times, leaving order a permutation; returns
 // whether it finished.
-bool insertion_order(std::uint64_t* keys, arma::uword n, arma::uword* order, arma::uword budget) {
+template <typename Key>
+bool insertion_order(Key* keys, arma::uword n, arma::uword* order, arma::uword budget) {
   for (arma::uword i = 1; i < n; ++i) {
-    const std::uint64_t key = keys[i];
+    const Key key = keys[i];
     const arma::uword moving = order[i];
     if (!precedes(key, moving, keys[i - 1], order[i - 1])) continue;
     arma::uword j = i;
@@ -129,24 +132,25 @@ arma::uvec stable_order(const arma::vec& x) {
 bool reorder_stable(const double* values, arma::uword n, arma::uword* order,
                     order_scratch& scratch) {
   if (n == 0) return false;
-  // The keys in the earlier order, and how often that order steps down. Since order is a
-  // permutation this visits every value, so it finds any NaN before order is touched.
-  scratch.spare_keys.resize(n);
-  std::uint64_t* keys = scratch.spare_keys.data();
-  bool nan = std::isnan(values[order[0]]);
-  keys[0] = order_key(values[order[0]]);
+  // The values in the earlier order, and how often that order steps down. Since order is a
+  // permutation this visits every value, so it finds any NaN before order is touched; without
+  // NaN, doubles compare as their keys do.
+  scratch.gathered.resize(n);
+  double* gathered = scratch.gathered.data();
+  bool nan = false;
   arma::uword descents = 0;
+  gathered[0] = values[order[0]];
+  nan |= std::isnan(gathered[0]);
   for (arma::uword i = 1; i < n; ++i) {
-    const double value = values[order[i]];
-    nan |= std::isnan(value);
-    keys[i] = order_key(value);
-    descents += precedes(keys[i], order[i], keys[i - 1], order[i - 1]);
+    gathered[i] = values[order[i]];
+    nan |= std::isnan(gathered[i]);
+    descents += precedes(gathered[i], order[i], gathered[i - 1], order[i - 1]);
   }
   if (nan) throw std::logic_error("sort_index(): detected NaN");
   if (descents == 0) return false;
   // Insertion from the earlier order while it stays cheap; an order that steps down often, or
   // needs more than a few moves per element, is sorted afresh instead.
-  if (descents > n / 2 || !insertion_order(keys, n, order, 8 * n + 64)) {
+  if (descents > n / 2 || !insertion_order(gathered, n, order, 8 * n + 64)) {
     fill_keys(values, n, scratch);
     order_from_keys(n, order, scratch);
   }

@@ -15,6 +15,7 @@ arma::uvec stable_order(const arma::vec& x);
 
 // Buffers of the order computations, kept by callers that order many series of one length.
 struct order_scratch {
+  std::vector<double> gathered;
   std::vector<std::uint64_t> keys;
   std::vector<std::uint64_t> spare_keys;
   std::vector<arma::uword> spare_order;

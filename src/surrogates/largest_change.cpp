@@ -6,14 +6,35 @@
 
 namespace morva {
 
+namespace {
+
+// The larger of the two, or running when change is NaN: one maxsd instruction.
+inline double larger(double running, double change) {
+  return change > running ? change : running;
+}
+
+}  // namespace
+
 double largest_change(const arma::mat& next, const arma::mat& previous) {
-  if (next.n_elem == 0) throw std::logic_error("max(): object has no elements");
-  double largest = -std::numeric_limits<double>::infinity();
-  for (arma::uword i = 0; i < next.n_elem; ++i) {
-    const double change = std::fabs(next[i] - previous[i]);
-    if (change > largest) largest = change;
+  const arma::uword n = next.n_elem;
+  if (n == 0) throw std::logic_error("max(): object has no elements");
+  // Four running maxima, so that the comparisons need not wait on one another. A maximum does not
+  // depend on the order its values come in, and a NaN difference never replaces a running one.
+  const double* a = next.memptr();
+  const double* b = previous.memptr();
+  double m0 = -std::numeric_limits<double>::infinity();
+  double m1 = m0;
+  double m2 = m0;
+  double m3 = m0;
+  arma::uword i = 0;
+  for (; i + 4 <= n; i += 4) {
+    m0 = larger(m0, std::fabs(a[i] - b[i]));
+    m1 = larger(m1, std::fabs(a[i + 1] - b[i + 1]));
+    m2 = larger(m2, std::fabs(a[i + 2] - b[i + 2]));
+    m3 = larger(m3, std::fabs(a[i + 3] - b[i + 3]));
   }
-  return largest;
+  for (; i < n; ++i) m0 = larger(m0, std::fabs(a[i] - b[i]));
+  return larger(larger(m0, m1), larger(m2, m3));
 }
 
 }  // namespace morva

@@ -6,6 +6,10 @@
 
 namespace morva {
 
+namespace {
+
+// The ranks 1..m of follow[lag .. n-1] (m = n - lag), by position within the segment, drawing for
+// its ties in ascending order of value.
 void later_segment_ranks(const double* follow, const arma::uword* follow_order, arma::uword n,
                          arma::uword lag, host& rng, lag_pair_workspace& work, arma::uword* ranks) {
   const arma::uword m = n - lag;
@@ -31,39 +35,28 @@ void later_segment_ranks(const double* follow, const arma::uword* follow_order, 
   for (arma::uword j = 0; j < m; ++j) ranks[order[j]] = j + 1;
 }
 
-void tie_free_later_segment_ranks(const arma::uword* follow_order, arma::uword n, arma::uword lag,
-                                  arma::uword* ranks) {
-  arma::uword rank = 0;
-  for (arma::uword i = 0; i < n; ++i) {
-    const arma::uword p = follow_order[i];
-    if (p >= lag) ranks[p - lag] = ++rank;
-  }
-}
-
-namespace {
-
 // The sum of |rank[p] - rank[previous p]| over the positions p < m of the lead order, in that
 // order. Every partial sum is a whole number, so Sum only decides how fast it is added up; a double
 // adds it exactly as xi_coefficient does at any length.
 template <typename Sum>
 double jump_sum(const arma::uword* lead_order, arma::uword n, const arma::uword* rank,
                 arma::uword m) {
+  const arma::uword* p = lead_order;
+  const arma::uword* const end = lead_order + n;
+  while (*p >= m) ++p;
+  arma::uword previous = rank[*p];
   Sum sum = 0;
-  arma::uword i = 0;
-  while (lead_order[i] >= m) ++i;
-  std::int64_t previous = rank[lead_order[i]];
-  for (++i; i < n; ++i) {
-    const arma::uword p = lead_order[i];
-    if (p >= m) continue;
-    const std::int64_t r = rank[p];
+  for (++p; p != end; ++p) {
+    if (*p >= m) continue;
+    const arma::uword r = rank[*p];
     sum += static_cast<Sum>(r > previous ? r - previous : previous - r);
     previous = r;
   }
   return static_cast<double>(sum);
 }
 
-}  // namespace
-
+// xi of lead[0 .. m-1], entering through the stable order of the whole lead, against the later
+// segment's ranks.
 double xi_from_later_ranks(const arma::uword* lead_order, arma::uword n,
                            const arma::uword* later_ranks, arma::uword m) {
   // Below 2^26 values the total stays under 2^52: adding whole numbers in 64 bits gives the same
@@ -71,6 +64,12 @@ double xi_from_later_ranks(const arma::uword* lead_order, arma::uword n,
   const double sum = m < (arma::uword(1) << 26)
                          ? jump_sum<std::int64_t>(lead_order, n, later_ranks, m)
                          : jump_sum<double>(lead_order, n, later_ranks, m);
+  return xi_from_jump_sum(sum, m);
+}
+
+}  // namespace
+
+double xi_from_jump_sum(double sum, arma::uword m) {
   const double md = static_cast<double>(m);
   return 1.0 - (sum * 3.0) / (md * md - 1.0);
 }

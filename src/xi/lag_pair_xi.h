@@ -28,22 +28,8 @@ double lag_pair_xi(const arma::uword* lead_order, const double* follow,
                    const arma::uword* follow_order, arma::uword n, arma::uword lag, host& rng,
                    lag_pair_workspace& work);
 
-// The steps of lag_pair_xi, for callers that pair one segment with many others. With m = n - lag,
-// the segments have m values, and m >= 2.
-
-// The ranks 1..m of follow[lag .. n-1], by position within the segment, into ranks (m values),
-// drawing for its ties exactly as lag_pair_xi does.
-void later_segment_ranks(const double* follow, const arma::uword* follow_order, arma::uword n,
-                         arma::uword lag, host& rng, lag_pair_workspace& work, arma::uword* ranks);
-
-// The same ranks of a series that has no ties, which need no draws.
-void tie_free_later_segment_ranks(const arma::uword* follow_order, arma::uword n, arma::uword lag,
-                                  arma::uword* ranks);
-
-// xi of lead[0 .. m-1], entering through the stable order of the whole lead (n values), against
-// the later segment's ranks.
-double xi_from_later_ranks(const arma::uword* lead_order, arma::uword n,
-                           const arma::uword* later_ranks, arma::uword m);
+// 1 - 3 sum / (m^2 - 1): xi of a pair of m-value segments whose jump sum is sum.
+double xi_from_jump_sum(double sum, arma::uword m);
 
 // Whether any two of the n values of a series are equal (-0.0 equals 0.0), from its stable order.
 // Only then can a segment of it have ties, and only then do its ranks need draws.

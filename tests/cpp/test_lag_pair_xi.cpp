@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -9,6 +8,7 @@
 #include "core/stable_order.h"
 #include "scripted_host.h"
 #include "xi/lag_pair_xi.h"
+#include "xi/rank_table.h"
 #include "xi/xi_coefficient.h"
 
 namespace {
@@ -63,20 +63,44 @@ TEST(LagPairXi, ContinuousSeriesDrawNothing) {
   const arma::uvec order = morva::stable_order(x);
   morva::lag_pair_workspace work;
   scripted_host rng;
-  std::vector<arma::uword> drawn(300);
-  std::vector<arma::uword> tie_free(300);
   for (arma::uword lag = 0; lag < 300; ++lag) {
     morva::lag_pair_xi(order.memptr(), x.memptr(), order.memptr(), 300, lag, rng, work);
-    if (lag + 2 > 300) continue;
-    morva::later_segment_ranks(x.memptr(), order.memptr(), 300, lag, rng, work, drawn.data());
-    morva::tie_free_later_segment_ranks(order.memptr(), 300, lag, tie_free.data());
-    EXPECT_TRUE(std::equal(drawn.begin(), drawn.begin() + (300 - lag), tie_free.begin())) << lag;
   }
   EXPECT_EQ(rng.used(), 0u);
   EXPECT_FALSE(morva::has_ties(x.memptr(), order.memptr(), 300));
   const arma::vec signed_zeros = {1.0, -0.0, 2.0, 0.0};
   EXPECT_TRUE(
       morva::has_ties(signed_zeros.memptr(), morva::stable_order(signed_zeros).memptr(), 4));
+}
+
+// Every lead against every column of the table at once gives, to the last bit, what each pair
+// gives alone; for tables of 1 to 6 columns (whole groups and partial ones) and every lag.
+TEST(RankTable, EveryLeadAgainstEveryColumnEqualsEachPair) {
+  for (arma::uword k : {1u, 3u, 4u, 6u}) {
+    const arma::uword n = 37 + 5 * k;
+    arma::mat X(n, k);
+    for (arma::uword j = 0; j < k; ++j) X.col(j) = arma::vec(uniform_draws(n, 11 * k + j)) - 0.5;
+    arma::umat orders(n, k);
+    for (arma::uword j = 0; j < k; ++j) orders.col(j) = morva::stable_order(X.col(j));
+
+    morva::rank_table table;
+    morva::lag_pair_workspace work;
+    scripted_host rng;
+    std::vector<double> xi(k);
+    for (arma::uword lag = 0; lag + 2 <= n; ++lag) {
+      table.reset(n - lag, k);
+      for (arma::uword c = 0; c < k; ++c) table.rank_tie_free(c, orders.colptr(c), n, lag);
+      for (arma::uword i = 0; i < k; ++i) {
+        table.xi_of_lead(orders.colptr(i), n, xi.data());
+        for (arma::uword c = 0; c < k; ++c) {
+          EXPECT_EQ(xi[c], morva::lag_pair_xi(orders.colptr(i), X.colptr(c), orders.colptr(c), n,
+                                              lag, rng, work))
+              << "k " << k << " lag " << lag << " lead " << i << " column " << c;
+        }
+      }
+    }
+    EXPECT_EQ(rng.used(), 0u);
+  }
 }
 
 }  // namespace

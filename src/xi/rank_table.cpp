@@ -1,0 +1,104 @@
+#include "xi/rank_table.h"
+
+#include <cstring>
+#include <stdexcept>
+
+#include "xi/lag_pair_xi.h"
+
+namespace morva {
+
+namespace {
+
+// Four ranks of a row, handled together (SSE2 or NEON registers, or plain code where neither is).
+using lanes = std::int32_t __attribute__((vector_size(16)));
+constexpr arma::uword lane_count = 4;
+
+// Jumps of at most 2^26 - 1 each: 32 of them fit in a lane's 31 bits before they are carried over
+// into the 64-bit sums.
+constexpr int steps_per_block = 32;
+
+lanes load(const std::int32_t* from) {
+  lanes v;
+  std::memcpy(&v, from, sizeof v);
+  return v;
+}
+
+// The jump sums of groups * 4 columns, starting at table[0], along the lead order's positions
+// p < m, into sums.
+template <int groups>
+void jump_sums(const arma::uword* lead_order, arma::uword n, arma::uword m,
+               const std::int32_t* table, arma::uword width, std::uint64_t* sums) {
+  const arma::uword* p = lead_order;
+  const arma::uword* const end = lead_order + n;
+  while (*p >= m) ++p;
+  lanes previous[groups];
+  lanes block[groups];
+  std::uint64_t total[groups * lane_count] = {};
+  for (int g = 0; g < groups; ++g) {
+    previous[g] = load(table + *p * width + g * lane_count);
+    block[g] = lanes{0, 0, 0, 0};
+  }
+  const auto carry = [&] {
+    for (int g = 0; g < groups; ++g) {
+      for (arma::uword l = 0; l < lane_count; ++l) {
+        total[g * lane_count + l] += static_cast<std::uint32_t>(block[g][l]);
+      }
+      block[g] = lanes{0, 0, 0, 0};
+    }
+  };
+
+  int steps = 0;
+  for (++p; p != end; ++p) {
+    if (*p >= m) continue;
+    const std::int32_t* row = table + *p * width;
+    for (int g = 0; g < groups; ++g) {
+      const lanes now = load(row + g * lane_count);
+      const lanes jump = now - previous[g];
+      const lanes sign = jump >> 31;
+      block[g] += (jump ^ sign) - sign;
+      previous[g] = now;
+    }
+    if (++steps == steps_per_block) {
+      carry();
+      steps = 0;
+    }
+  }
+  carry();
+  std::memcpy(sums, total, sizeof total);
+}
+
+}  // namespace
+
+void rank_table::reset(arma::uword m, arma::uword columns) {
+  if (m < 2 || m >= max_length) throw std::logic_error("rank_table: segment length out of range");
+  m_ = m;
+  columns_ = columns;
+  width_ = (columns + lane_count - 1) / lane_count * lane_count;
+  // Columns past the used ones are read but their sums are not; resizing leaves every element set.
+  ranks_.resize(m * width_);
+  sums_.resize(width_);
+}
+
+void rank_table::rank_tie_free(arma::uword c, const arma::uword* follow_order, arma::uword n,
+                               arma::uword lag) {
+  std::int32_t rank = 0;
+  std::int32_t* column = ranks_.data() + c;
+  for (arma::uword i = 0; i < n; ++i) {
+    const arma::uword p = follow_order[i];
+    if (p >= lag) column[(p - lag) * width_] = ++rank;
+  }
+}
+
+void rank_table::xi_of_lead(const arma::uword* lead_order, arma::uword n, double* xi) {
+  // Two groups of columns a walk, as many walks as that takes.
+  arma::uword c = 0;
+  for (; c + 2 * lane_count <= width_; c += 2 * lane_count) {
+    jump_sums<2>(lead_order, n, m_, ranks_.data() + c, width_, sums_.data() + c);
+  }
+  if (c < width_) jump_sums<1>(lead_order, n, m_, ranks_.data() + c, width_, sums_.data() + c);
+  for (arma::uword j = 0; j < columns_; ++j) {
+    xi[j] = xi_from_jump_sum(static_cast<double>(sums_[j]), m_);
+  }
+}
+
+}  // namespace morva

@@ -33,6 +33,8 @@ void generate_single_iaaft_worker(const arma::vec& sorted_values,
   for (arma::uword k = 0; k < n; ++k) work.phases[k] = (rng.runif(0.0, 1.0) * 2.0) * pi;
 
   synthesize_from_phases(target_amplitudes, work.phases, work.plan, work.adjusted);
+  // The first iterate is unrelated to the last surrogate's: its order is found afresh.
+  work.order.continues = false;
   for (int iteration = 1; iteration <= max_iter; ++iteration) {
     rng.check_interrupt();
     rank_order_remap(work.adjusted, sorted_values, work.remapped, work.order);

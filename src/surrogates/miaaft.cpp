@@ -48,19 +48,19 @@ void generate_single_miaaft(miaaft_workspace& work, arma::mat& out, int max_iter
     synthesize_from_phases(column_of(work.amplitudes, j), phases, work.plan, adjusted);
   }
 
-  // A column whose iterate came from adjusting the last remap, and whose remap finds that order
-  // again, would be adjusted from the same series to the same result: it is copied instead. The
-  // columns settle at different rounds, so this spares many transforms before all have settled.
-  work.refined.assign(k, false);
+  // Each column's first remap sorts afresh. Every later one starts from the order of the last; when
+  // it finds that order again, the remapped column is the one whose adjustment is the column's
+  // iterate, so the adjustment is copied instead of computed. The columns settle at different
+  // rounds, so this spares many transforms before all have settled.
+  for (remap_buffer& order : work.orders) order.continues = false;
   for (int iteration = 1; iteration <= max_iter; ++iteration) {
     for (arma::uword j = 0; j < k; ++j) {
       rng.check_interrupt();
       const bool moved = rank_order_remap(column_of(work.adjusted, j), column_of(work.sorted, j),
                                           work.remapped, work.orders[j]);
       arma::vec next = column_of(work.next, j);
-      if (moved || !work.refined[j]) {
+      if (moved) {
         adjust_amplitudes(work.remapped, column_of(work.amplitudes, j), work.plan, next);
-        work.refined[j] = true;
       } else {
         std::copy_n(work.adjusted.colptr(j), work.adjusted.n_rows, next.memptr());
       }

@@ -29,8 +29,6 @@ struct miaaft_workspace {
   arma::vec remapped;
   // One per column: each remap starts from the order of the same column's previous iterate.
   std::vector<remap_buffer> orders;
-  // One per column: whether its current iterate is the adjustment of its last remap.
-  std::vector<bool> refined;
 };
 
 // The same surrogate of the X that `work` was made from, drawn with the same draws.

@@ -70,16 +70,17 @@ bool rank_order_remap(const arma::vec& order_source, const arma::vec& sorted_val
                       arma::vec& remapped, remap_buffer& buffer) {
   const arma::uword n = order_source.n_elem;
   if (sorted_values.n_elem != n) throw std::logic_error("rank_order_remap: lengths differ");
-  // The stable order is unique, so starting from an earlier order changes only the cost. A failed
-  // first order leaves the buffer as it was, never holding something other than a permutation.
+  // The stable order is unique, so starting from an earlier order changes only the cost. After a
+  // failed fresh order the buffer holds no permutation and is not continued from.
   bool moved = true;
-  if (buffer.order.size() == n) {
+  if (buffer.continues && buffer.order.size() == n) {
     moved = reorder_stable(order_source.memptr(), n, buffer.order.data(), buffer.scratch);
   } else {
-    std::vector<arma::uword> order(n);
-    stable_order(order_source.memptr(), n, order.data(), buffer.scratch);
-    buffer.order.swap(order);
+    buffer.continues = false;
+    buffer.order.resize(n);
+    stable_order(order_source.memptr(), n, buffer.order.data(), buffer.scratch);
   }
+  buffer.continues = true;
   remapped.set_size(n);
   for (arma::uword j = 0; j < n; ++j) remapped[buffer.order[j]] = sorted_values[j];
   return moved;

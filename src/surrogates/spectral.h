@@ -46,6 +46,9 @@ void adjust_amplitudes(const arma::vec& remapped, const arma::vec& amplitudes, s
 struct remap_buffer {
   order_scratch scratch;
   std::vector<arma::uword> order;
+  // Whether order is that of an earlier iterate of the series being refined, and so worth starting
+  // from; a new surrogate's first iterate is unrelated to the last one's, and is sorted afresh.
+  bool continues = false;
 };
 
 // rank_order_remap into `remapped`, with equal lengths of its three series; nothing is written

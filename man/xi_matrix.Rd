@@ -76,6 +76,11 @@ the second, and so on, then, surrogate by surrogate, the tie draws of the lagged
 the s-th surrogates of all series, computed as for the data. The data's xi values are
 identical under both nulls.
 
+Under \code{"shared_phases"}, when no series holds two equal values, the surrogates are made on
+\code{getOption("morva.threads", 2)} threads (one on a single-core machine): their phases are drawn
+in order on R's thread first, so the results and the random stream are exactly those of one
+thread. Set \code{options(morva.threads = 1)} to keep to one.
+
 A p-value is \verb{(1 + number of surrogate maxima >= the observed value) / (n_surr + 1)}; a cell is
 significant when its p-value is at most \code{alpha}, the same as lying above its threshold.
 

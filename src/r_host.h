@@ -9,8 +9,10 @@
 #include <time.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <string>
+#include <thread>
 
 #include "core/host.h"
 
@@ -30,6 +32,20 @@ class r_host final : public morva::host {
     if (now < next_look_) return;
     next_look_ = now + period_ms;
     Rcpp::checkUserInterrupt();
+  }
+
+  // getOption("morva.threads"), a whole number >= 1; unset, two threads, or one on a machine with
+  // a single core.
+  unsigned threads() const override {
+    const SEXP option = Rf_GetOption1(Rf_install("morva.threads"));
+    if (Rf_isNull(option)) return std::thread::hardware_concurrency() == 1 ? 1 : 2;
+    const double value = Rf_length(option) == 1 && (Rf_isInteger(option) || Rf_isReal(option))
+                             ? Rf_asReal(option)
+                             : NA_REAL;
+    if (!(value >= 1 && value <= 1024 && value == std::floor(value))) {
+      Rcpp::stop("C++ Error: option 'morva.threads' must be a whole number from 1 to 1024.");
+    }
+    return static_cast<unsigned>(value);
   }
 
  private:

@@ -1,85 +1,61 @@
 #include "analyses/xi_matrix.h"
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "analyses/arguments.h"
 #include "analyses/lag_pair.h"
+#include "analyses/lagged_pairs.h"
+#include "core/parallel.h"
 #include "core/stable_order.h"
 #include "surrogates/miaaft.h"
+#include "surrogates/shared_phases.h"
 #include "xi/lag_pair_xi.h"
-#include "xi/rank_table.h"
 
 namespace morva {
 
 namespace {
 
-// xi of every ordered pair of columns (i, j) of a matrix without NaN at every lag below lags, each
-// handed to visit(i, j, lag, value); the diagonal too when asked.
-//
-// The draws are those of the pairs taken in order (i outermost, lag innermost), because only a
-// column with ties draws when its later segments are ranked: such a column is ranked anew for every
-// pair, in that order. A column without ties draws nothing, so at each lag the later segments of
-// all such columns are ranked once, into one table that every lead is walked against once.
-class lagged_pairs {
- public:
-  lagged_pairs(arma::uword t, arma::uword k) : orders_(t, k), tie_free_(k) {}
+// What one thread needs to make surrogates from drawn phases and take their maxima.
+struct surrogate_worker {
+  explicit surrogate_worker(const arma::mat& X)
+      : refinement(X), pairs(X.n_rows, X.n_cols), surrogate(X.n_rows, X.n_cols) {}
 
-  // earlier, when given, holds for each column a permutation to start its order from.
-  template <typename Visit>
-  void run(const arma::mat& M, arma::uword lags, bool diagonal, host& rng, Visit visit,
-           const std::vector<remap_buffer>* earlier = nullptr) {
-    const arma::uword t = M.n_rows;
-    const arma::uword k = M.n_cols;
-    shared_.clear();
-    for (arma::uword j = 0; j < k; ++j) {
-      rng.check_interrupt();
-      if (earlier) {
-        stable_order_from(M.colptr(j), t, (*earlier)[j].order, orders_.colptr(j), scratch_);
-      } else {
-        stable_order(M.colptr(j), t, orders_.colptr(j), scratch_);
-      }
-      // Longer series than the table takes are rare enough to go pair by pair.
-      tie_free_[j] = t < rank_table::max_length && !has_ties(M.colptr(j), orders_.colptr(j), t);
-      if (tie_free_[j]) shared_.push_back(j);
-    }
-
-    xi_.resize(shared_.size());
-    for (arma::uword lag = 0; !shared_.empty() && lag < lags; ++lag) {
-      rng.check_interrupt();
-      table_.reset(t - lag, shared_.size());
-      for (arma::uword c = 0; c < shared_.size(); ++c) {
-        table_.rank_tie_free(c, orders_.colptr(shared_[c]), t, lag);
-      }
-      for (arma::uword i = 0; i < k; ++i) {
-        table_.xi_of_lead(orders_.colptr(i), t, xi_.data());
-        for (arma::uword c = 0; c < shared_.size(); ++c) {
-          if (shared_[c] != i || diagonal) visit(i, shared_[c], lag, xi_[c]);
-        }
-      }
-    }
-
-    for (arma::uword i = 0; i < k; ++i) {
-      for (arma::uword j = 0; j < k; ++j) {
-        if (tie_free_[j] || (i == j && !diagonal)) continue;
-        for (arma::uword lag = 0; lag < lags; ++lag) {
-          rng.check_interrupt();
-          visit(i, j, lag,
-                lag_pair_xi(orders_.colptr(i), M.colptr(j), orders_.colptr(j), t, lag, rng, work_));
-        }
-      }
-    }
+  // The surrogate's largest xi over pairs of distinct columns, at lag 0 and over the other lags;
+  // -1 where there is none.
+  void maxima(const arma::vec& phases, int max_iter, arma::uword lags, host& rng, double& lag0,
+              double& lagged) {
+    refine_miaaft(refinement, phases, surrogate, max_iter, rng);
+    lag0 = -1.0;
+    lagged = -1.0;
+    if (surrogate.n_cols < 2) return;
+    // The maxima take the same values in any order of the pairs: a NaN never enters them. Each
+    // column of the surrogate was assigned its values in the order of its last remap.
+    pairs.run(
+        surrogate, lags, false, rng,
+        [&](arma::uword, arma::uword, arma::uword lag, double xi) {
+          keep_larger(lag == 0 ? lag0 : lagged, xi);
+        },
+        &refinement.orders);
   }
 
- private:
-  arma::umat orders_;
-  std::vector<bool> tie_free_;
-  std::vector<arma::uword> shared_;  // the columns without ties
-  std::vector<double> xi_;
-  rank_table table_;
-  order_scratch scratch_;
-  lag_pair_workspace work_;
+  miaaft_workspace refinement;
+  lagged_pairs pairs;
+  arma::mat surrogate;
 };
+
+// Whether any column of X (without NaN) holds two equal values. Its surrogates' columns hold the
+// same values, so then ranking them can draw.
+bool has_tied_column(const arma::mat& X) {
+  arma::uvec order(X.n_rows);
+  order_scratch scratch;
+  for (arma::uword j = 0; j < X.n_cols; ++j) {
+    stable_order(X.colptr(j), X.n_rows, order.memptr(), scratch);
+    if (has_ties(X.colptr(j), order.memptr(), X.n_rows)) return true;
+  }
+  return false;
+}
 
 }  // namespace
 
@@ -113,27 +89,44 @@ xi_matrix_result xi_matrix_maxstat(const arma::mat& X, int max_lag, int n_surr, 
   out.max_dist_lag0.zeros(surrogates);
   out.max_dist_lagged.zeros(surrogates);
   if (surrogates == 0) return out;
-  miaaft_workspace refinement(X);
-  arma::mat surrogate(t, k);
   // Lag 0 enters the surrogates' maxima even when the empirical stage has no lag at all.
   const arma::uword surrogate_lags = std::max<arma::uword>(lags, 1);
-  for (arma::uword s = 0; s < surrogates; ++s) {
-    rng.check_interrupt();
-    generate_single_miaaft(refinement, surrogate, max_iter, rng);
-    // The maxima take the same values in any order of the pairs: a NaN never enters them.
-    double lag0 = -1.0;
-    double lagged = -1.0;
-    if (k > 1) {
-      // Each column of the surrogate was assigned its values in the order of its last remap.
-      pairs.run(
-          surrogate, surrogate_lags, false, rng,
-          [&](arma::uword, arma::uword, arma::uword lag, double xi) {
-            keep_larger(lag == 0 ? lag0 : lagged, xi);
-          },
-          &refinement.orders);
+  const int length = static_cast<int>(t);
+
+  // Where a column ties, ranking a surrogate draws, between its phases and the next surrogate's:
+  // the surrogates are then made one after another. (A NaN fails in the first remap, after the
+  // first phases, as it does there.)
+  unsigned workers = static_cast<unsigned>(std::min<arma::uword>(rng.threads(), surrogates));
+  if (workers > 1 && (k < 2 || X.has_nan() || has_tied_column(X))) workers = 1;
+  std::vector<std::unique_ptr<surrogate_worker>> team;
+  for (unsigned w = 0; w < std::max(workers, 1u); ++w) team.emplace_back(new surrogate_worker(X));
+
+  if (workers <= 1) {
+    for (arma::uword s = 0; s < surrogates; ++s) {
+      rng.check_interrupt();
+      const arma::vec phases = generate_shared_random_phases(length, rng);
+      team[0]->maxima(phases, max_iter, surrogate_lags, rng, out.max_dist_lag0[s],
+                      out.max_dist_lagged[s]);
     }
-    out.max_dist_lag0[s] = lag0;
-    out.max_dist_lagged[s] = lagged;
+    return out;
+  }
+
+  // Otherwise the phases are all that is drawn: a batch of surrogates has its phases drawn in
+  // order, here, and is then shared among the threads, each surrogate made exactly as alone.
+  worker_host quiet(rng);
+  const arma::uword batch =
+      std::max<arma::uword>(workers, std::min<arma::uword>(256, (arma::uword(1) << 20) / t));
+  std::vector<arma::vec> phases(batch);
+  for (arma::uword first = 0; first < surrogates; first += batch) {
+    const arma::uword size = std::min(batch, surrogates - first);
+    for (arma::uword b = 0; b < size; ++b) {
+      rng.check_interrupt();
+      phases[b] = generate_shared_random_phases(length, rng);
+    }
+    parallel_for(size, workers, [&](arma::uword b, unsigned worker) {
+      team[worker]->maxima(phases[b], max_iter, surrogate_lags, worker == 0 ? rng : quiet,
+                           out.max_dist_lag0[first + b], out.max_dist_lagged[first + b]);
+    });
   }
   return out;
 }

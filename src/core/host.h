@@ -25,6 +25,10 @@ class host {
   // it between surrogates and within every loop whose round can take long, at points where all it
   // holds is owned by C++ objects that the unwinding releases; the host decides how often to look.
   virtual void check_interrupt() {}
+
+  // How many threads a computation may run on, the calling one included. Only the calling thread
+  // calls the host; the others work on what it has drawn for them.
+  virtual unsigned threads() const { return 1; }
 };
 
 }  // namespace morva

@@ -39,10 +39,14 @@ void generate_single_miaaft(const arma::mat& X, arma::mat& out, int max_iter, ho
 }
 
 void generate_single_miaaft(miaaft_workspace& work, arma::mat& out, int max_iter, host& rng) {
-  const arma::uword k = work.sorted.n_cols;
-
   // The shared phases replace every column's own: all columns start in phase.
   const arma::vec phases = generate_shared_random_phases(static_cast<int>(work.plan.length()), rng);
+  refine_miaaft(work, phases, out, max_iter, rng);
+}
+
+void refine_miaaft(miaaft_workspace& work, const arma::vec& phases, arma::mat& out, int max_iter,
+                   host& rng) {
+  const arma::uword k = work.sorted.n_cols;
   for (arma::uword j = 0; j < k; ++j) {
     arma::vec adjusted = column_of(work.adjusted, j);
     synthesize_from_phases(column_of(work.amplitudes, j), phases, work.plan, adjusted);

@@ -34,6 +34,11 @@ struct miaaft_workspace {
 // The same surrogate of the X that `work` was made from, drawn with the same draws.
 void generate_single_miaaft(miaaft_workspace& work, arma::mat& out, int max_iter, host& rng);
 
+// Its refinement from shared phases already drawn (generate_shared_random_phases of the series'
+// length): the surrogate without its draws. rng is only asked for interrupts.
+void refine_miaaft(miaaft_workspace& work, const arma::vec& phases, arma::mat& out, int max_iter,
+                   host& rng);
+
 }  // namespace morva
 
 #endif

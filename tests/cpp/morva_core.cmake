@@ -14,7 +14,9 @@ file(GLOB MORVA_CORE_SOURCES CONFIGURE_DEPENDS
   ${MORVA_SRC}/core/*.cpp ${MORVA_SRC}/xi/*.cpp
   ${MORVA_SRC}/surrogates/*.cpp ${MORVA_SRC}/analyses/*.cpp)
 
+find_package(Threads REQUIRED)
 add_library(morva_core STATIC ${MORVA_CORE_SOURCES})
+target_link_libraries(morva_core PUBLIC Threads::Threads)
 target_include_directories(morva_core PUBLIC ${MORVA_SRC})
 target_include_directories(morva_core SYSTEM PUBLIC ${ARMADILLO_INCLUDE})
 target_compile_options(morva_core PRIVATE -Wall -Wextra)

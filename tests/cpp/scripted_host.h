@@ -1,7 +1,7 @@
 // A host for the core that replays a fixed list of uniform draws, so that tests can state exactly
 // which values the computations receive and check how many they took. It counts the core's checks
 // for an interrupt and can answer one of them with an interrupt, as R's host does when the user
-// presses Ctrl-C.
+// presses Ctrl-C, and says how many threads the computations may use (one unless told).
 #ifndef MORVA_TESTS_SCRIPTED_HOST_H
 #define MORVA_TESTS_SCRIPTED_HOST_H
 
@@ -42,6 +42,9 @@ class scripted_host : public morva::host {
   // The check after `checks` passed checks throws host_interrupt.
   void interrupt_after(std::size_t checks) { interrupt_at_ = checks; }
 
+  unsigned threads() const override { return threads_; }
+  void allow_threads(unsigned threads) { threads_ = threads; }
+
   std::size_t used() const { return used_; }
   std::size_t checks() const { return checks_; }
 
@@ -50,6 +53,7 @@ class scripted_host : public morva::host {
   std::size_t used_ = 0;
   std::size_t checks_ = 0;
   std::size_t interrupt_at_ = std::numeric_limits<std::size_t>::max();
+  unsigned threads_ = 1;
 };
 
 #endif

@@ -112,3 +112,27 @@ test_that("all five routines are registered, in table order, with their argument
       `_morva_xi_coefficient_export` = 2L)
   )
 })
+
+test_that("surrogates on one thread or several give the same values and draws", {
+  set.seed(20261216)
+  X <- matrix(rnorm(80 * 3), 80, 3)
+  tied <- X
+  tied[1:2, 2] <- 0.5
+  on_threads <- function(threads, data) {
+    old <- options(morva.threads = threads)
+    on.exit(options(old))
+    run_from_seed(77, matrix_routine(data, 2L, 9L, 20L))
+  }
+  for (data in list(X, tied)) {
+    one <- on_threads(1L, data)
+    expect_identical(on_threads(2, data), one)
+    expect_identical(on_threads(3L, data), one)
+  }
+  for (bad in list(0, 1.5, "2", c(1, 2), NA_integer_)) {
+    old <- options(morva.threads = bad)
+    expect_error(matrix_routine(X, 1L, 2L, 5L),
+                 "C++ Error: option 'morva.threads' must be a whole number from 1 to 1024.",
+                 fixed = TRUE)
+    options(old)
+  }
+})

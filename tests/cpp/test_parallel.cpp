@@ -1,0 +1,98 @@
+// Surrogates shared among threads: the work of each is that of the calling thread alone, so the
+// results and the draws are those of one thread, and a failure anywhere ends the whole.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <random>
+#include <stdexcept>
+#include <vector>
+
+#include "analyses/xi_matrix.h"
+#include "core/parallel.h"
+#include "scripted_host.h"
+
+namespace {
+
+std::vector<double> uniform_draws(std::mt19937& gen) {
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  std::vector<double> u(40000);
+  for (double& v : u) v = unit(gen);
+  return u;
+}
+
+bool same(const arma::vec& a, const arma::vec& b) {
+  return a.n_elem == b.n_elem && std::equal(a.begin(), a.end(), b.begin());
+}
+
+TEST(Parallel, EveryItemRunsOnceAndAFailureReachesTheCaller) {
+  for (unsigned workers : {1u, 2u, 5u}) {
+    std::vector<std::atomic<int>> runs(500);
+    morva::parallel_for(runs.size(), workers, [&](arma::uword item, unsigned worker) {
+      EXPECT_LT(worker, workers);
+      ++runs[item];
+    });
+    EXPECT_TRUE(std::all_of(runs.begin(), runs.end(), [](const auto& r) { return r == 1; }));
+
+    std::atomic<arma::uword> taken{0};
+    EXPECT_THROW(morva::parallel_for(100000, workers,
+                                     [&](arma::uword item, unsigned) {
+                                       ++taken;
+                                       if (item == 3) throw std::runtime_error("item 3");
+                                     }),
+                 std::runtime_error);
+    EXPECT_LT(taken.load(), 100000u);
+  }
+  morva::parallel_for(0, 3, [](arma::uword, unsigned) { ADD_FAILURE() << "no items"; });
+}
+
+// Continuous columns take the shared path, columns with ties the one-at-a-time path: either way
+// the results and the draws are those of one thread. 300 surrogates of short series span batches.
+TEST(Parallel, MatrixSurrogatesOnManyThreadsEqualThoseOnOne) {
+  std::mt19937 gen(5501);
+  std::normal_distribution<double> normal;
+  for (int c = 0; c < 24; ++c) {
+    const arma::uword t = 3 + c % 7 + (c % 4 == 0 ? 60 : 0);
+    const arma::uword k = 1 + c % 4;
+    arma::mat X(t, k);
+    for (double& e : X) e = normal(gen);
+    if (c % 3 == 2) X(0, k - 1) = X(t - 1, k - 1);
+    const int max_lag = std::min<int>(c % 4 - 1, static_cast<int>(t) - 2);
+    const int n_surr = c % 5 == 0 ? 300 : 1 + c % 9;
+    const std::vector<double> u = uniform_draws(gen);
+
+    scripted_host one(u);
+    const morva::xi_matrix_result want = morva::xi_matrix_maxstat(X, max_lag, n_surr, 8, one);
+    for (unsigned threads : {2u, 3u}) {
+      scripted_host many(u);
+      many.allow_threads(threads);
+      const morva::xi_matrix_result got = morva::xi_matrix_maxstat(X, max_lag, n_surr, 8, many);
+      SCOPED_TRACE(testing::Message() << "case " << c << ", " << threads << " threads");
+      EXPECT_TRUE(same(got.max_dist_lag0, want.max_dist_lag0));
+      EXPECT_TRUE(same(got.max_dist_lagged, want.max_dist_lagged));
+      EXPECT_TRUE(std::equal(got.xi_emp.begin(), got.xi_emp.end(), want.xi_emp.begin()));
+      EXPECT_EQ(many.used(), one.used());
+    }
+  }
+}
+
+// The calling thread alone draws and checks for interrupts: an interrupt while it draws a batch's
+// phases ends the computation there.
+TEST(Parallel, AnInterruptWhileDrawingPhasesEndsTheComputation) {
+  std::mt19937 gen(5503);
+  std::normal_distribution<double> normal;
+  arma::mat X(40, 3);
+  for (double& e : X) e = normal(gen);
+  const std::vector<double> u = uniform_draws(gen);
+  scripted_host whole(u);
+  morva::xi_matrix_maxstat(X, -1, 0, 8, whole);
+  for (std::size_t drawn : {0u, 1u, 7u}) {
+    scripted_host rng(u);
+    rng.allow_threads(2);
+    rng.interrupt_after(whole.checks() + drawn);
+    EXPECT_THROW(morva::xi_matrix_maxstat(X, -1, 10, 8, rng), host_interrupt);
+    EXPECT_EQ(rng.used(), drawn * 19) << drawn;
+  }
+}
+
+}  // namespace

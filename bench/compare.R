@@ -26,18 +26,19 @@ peak_mib <- function(expr) {
   as.numeric(sub("[^0-9]*([0-9]+).*", "\\1", grep("^VmHWM", status, value = TRUE))) / 1024
 }
 
-# Median seconds over the repetitions, the result of the first run and its peak memory.
+# Median seconds over the repetitions (timed by bench, to the microsecond), the result of the
+# first run and its peak memory.
 measure <- function(run, seed) {
   result <- NULL
   peak <- peak_mib({
     set.seed(seed)
     result <- run()
   })
-  times <- vapply(seq_len(repetitions), function(i) {
+  timing <- bench::mark({
     set.seed(seed)
-    system.time(run())[["elapsed"]]
-  }, numeric(1))
-  list(seconds = stats::median(times), result = result, peak = peak)
+    run()
+  }, iterations = repetitions, check = FALSE, memory = FALSE, filter_gc = FALSE)
+  list(seconds = as.numeric(timing$median), result = result, peak = peak)
 }
 
 agreement <- function(a, b) {
@@ -72,6 +73,8 @@ compare("lagged matrix T=500 k=6 lags=10 surr=20 iter=50", ">= 20x",
 
 results <- do.call(rbind, rows)
 print(results, digits = 3, row.names = FALSE)
+cat(sprintf("(morva.threads = %s: the lagged matrix's surrogates run on that many threads)\n",
+            format(getOption("morva.threads", 2))))
 
 cat("\nIAAFT batch (20 surrogates, 100 iterations) at lengths with a large prime factor\n")
 batch_ratio <- function(package, prime, smooth) {

@@ -40,6 +40,7 @@ xi_acf_result xi_acf_maxstat(const arma::vec& x, int max_lag, int n_surr, int ma
   // size failure comes before n_surr doubles are committed to the maxima.
   out.pointwise_dist.zeros(lags, surrogates);
   out.max_statistic_dist.zeros(surrogates);
+  if (surrogates == 0) return out;
 
   const arma::vec values = sorted_values(x);
   const arma::vec amplitudes = amplitude_spectrum(x);

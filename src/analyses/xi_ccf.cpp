@@ -45,6 +45,7 @@ xi_ccf_result xi_ccf_maxstat(const arma::vec& x, const arma::vec& y, int max_lag
 
   out.max_dist_lag0.zeros(surrogates);
   out.max_dist_lagged.zeros(surrogates);
+  if (surrogates == 0) return out;
   miaaft_workspace refinement(pair);
   for (arma::uword s = 0; s < surrogates; ++s) {
     rng.check_interrupt();

@@ -2,13 +2,12 @@
 // lagged matrix's surrogate stage: one multivariate surrogate, and the lag pairs of one surrogate.
 #include <benchmark/benchmark.h>
 
+#include "analyses/lagged_pairs.h"
 #include "analyses/xi_acf.h"
 #include "analyses/xi_ccf.h"
 #include "analyses/xi_matrix.h"
-#include "core/stable_order.h"
 #include "fixed_host.h"
 #include "surrogates/miaaft.h"
-#include "xi/lag_pair_xi.h"
 
 namespace {
 
@@ -64,24 +63,14 @@ void matrix_surrogate(benchmark::State& state) {
 // The lag pairs of one surrogate: 30 pairs of distinct columns at lags 0..10.
 void matrix_lag_pairs(benchmark::State& state) {
   const arma::mat X = autoregressive(500, 6);
-  arma::umat orders(500, 6);
-  morva::order_scratch scratch;
-  morva::lag_pair_workspace work;
+  morva::lagged_pairs pairs(500, 6);
   fixed_host rng;
   for (auto _ : state) {
-    for (arma::uword j = 0; j < 6; ++j)
-      morva::stable_order(X.colptr(j), 500, orders.colptr(j), scratch);
-    double sum = 0.0;
-    for (arma::uword i = 0; i < 6; ++i) {
-      for (arma::uword j = 0; j < 6; ++j) {
-        if (i == j) continue;
-        for (arma::uword lag = 0; lag <= 10; ++lag) {
-          sum += morva::lag_pair_xi(orders.colptr(i), X.colptr(j), orders.colptr(j), 500, lag, rng,
-                                    work);
-        }
-      }
-    }
-    benchmark::DoNotOptimize(sum);
+    double largest = -1.0;
+    pairs.run(X, 11, false, rng, [&](arma::uword, arma::uword, arma::uword, double xi) {
+      if (xi > largest) largest = xi;
+    });
+    benchmark::DoNotOptimize(largest);
   }
 }
 

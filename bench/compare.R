@@ -6,6 +6,8 @@
 suppressPackageStartupMessages({
   library(morva)
   library(morvaref)
+  # Loaded before the first peak is read, so that every workload starts from the same footprint.
+  library(bench)
 })
 repetitions <- as.integer(commandArgs(trailingOnly = TRUE)[1])
 if (is.na(repetitions)) repetitions <- 3L
@@ -26,18 +28,21 @@ peak_mib <- function(expr) {
   as.numeric(sub("[^0-9]*([0-9]+).*", "\\1", grep("^VmHWM", status, value = TRUE))) / 1024
 }
 
-# Median seconds over the repetitions (timed by bench, to the microsecond), the result of the
-# first run and its peak memory.
-measure <- function(run, seed) {
+# Median seconds over the repetitions (timed by bench, to the microsecond), and unless only the
+# time is asked for, the result of a first run and its peak memory.
+measure <- function(run, seed, times = repetitions, time_only = FALSE) {
   result <- NULL
-  peak <- peak_mib({
-    set.seed(seed)
-    result <- run()
-  })
+  peak <- NA_real_
+  if (!time_only) {
+    peak <- peak_mib({
+      set.seed(seed)
+      result <- run()
+    })
+  }
   timing <- bench::mark({
     set.seed(seed)
     run()
-  }, iterations = repetitions, check = FALSE, memory = FALSE, filter_gc = FALSE)
+  }, iterations = times, check = FALSE, memory = FALSE, filter_gc = FALSE)
   list(seconds = as.numeric(timing$median), result = result, peak = peak)
 }
 
@@ -77,16 +82,17 @@ cat(sprintf("(morva.threads = %s: the lagged matrix's surrogates run on that man
             format(getOption("morva.threads", 2))))
 
 cat("\nIAAFT batch (20 surrogates, 100 iterations) at lengths with a large prime factor\n")
-batch_ratio <- function(package, prime, smooth) {
+# The reference's quadratic transform takes minutes a batch at 4099: it is timed once.
+batch_ratio <- function(package, prime, smooth, times = repetitions) {
   batch <- routine(package, "surrogate_iaaft_cpp")
-  at <- function(n) measure(function() batch(ar1(n), 20L, 100L), 7)$seconds
+  at <- function(n) measure(function() batch(ar1(n), 20L, 100L), 7, times, time_only = TRUE)$seconds
   c(prime = at(prime), smooth = at(smooth))
 }
 for (lengths in list(c(4099, 4096), c(10007, 10000))) {
   fast <- batch_ratio("morva", lengths[1], lengths[2])
   # The reference's quadratic transform makes its 10007-length batch take tens of minutes.
   reference_ratio <- if (lengths[1] < 5000) {
-    ref <- batch_ratio("morvaref", lengths[1], lengths[2])
+    ref <- batch_ratio("morvaref", lengths[1], lengths[2], times = 1)
     sprintf("%.2f", ref[["prime"]] / ref[["smooth"]])
   } else {
     "not measured"

@@ -47,9 +47,10 @@ void generate_single_miaaft(miaaft_workspace& work, arma::mat& out, int max_iter
 void refine_miaaft(miaaft_workspace& work, const arma::vec& phases, arma::mat& out, int max_iter,
                    host& rng) {
   const arma::uword k = work.sorted.n_cols;
+  rotations_of(phases, work.rotations);
   for (arma::uword j = 0; j < k; ++j) {
     arma::vec adjusted = column_of(work.adjusted, j);
-    synthesize_from_phases(column_of(work.amplitudes, j), phases, work.plan, adjusted);
+    synthesize_from_rotations(column_of(work.amplitudes, j), work.rotations, work.plan, adjusted);
   }
 
   // Each column's first remap sorts afresh. Every later one starts from the order of the last; when

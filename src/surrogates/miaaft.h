@@ -27,6 +27,7 @@ struct miaaft_workspace {
   arma::mat adjusted;
   arma::mat next;
   arma::vec remapped;
+  arma::cx_vec rotations;  // of the shared phases of the surrogate in the making
   // One per column: each remap starts from the order of the same column's previous iterate.
   std::vector<remap_buffer> orders;
 };

@@ -15,7 +15,8 @@ void require_length(const spectral_plan& plan, arma::uword n) {
   if (plan.length() != n) throw std::logic_error("spectral_plan: planned for another length");
 }
 
-void require_same_size(const arma::vec& a, const arma::vec& b) {
+template <typename A, typename B>
+void require_same_size(const A& a, const B& b) {
   arma::arma_assert_same_size(a, b, "element-wise multiplication");
 }
 
@@ -49,6 +50,14 @@ arma::vec phase_spectrum(const arma::vec& s) {
   arma::vec phases;
   phase_spectrum(s, plan, phases);
   return phases;
+}
+
+void synthesize_from_phases(const arma::vec& amplitudes, const arma::vec& phases,
+                            spectral_plan& plan, arma::vec& y) {
+  require_same_size(amplitudes, phases);
+  arma::cx_vec rotations;
+  rotations_of(phases, rotations);
+  synthesize_from_rotations(amplitudes, rotations, plan, y);
 }
 
 arma::vec synthesize_from_phases(const arma::vec& amplitudes, const arma::vec& phases) {
@@ -98,13 +107,16 @@ void phase_spectrum(const arma::vec& s, spectral_plan& plan, arma::vec& phases) 
   phases = arma::arg(arma::fft(s));
 }
 
-void synthesize_from_phases(const arma::vec& amplitudes, const arma::vec& phases,
-                            spectral_plan& plan, arma::vec& y) {
-  // The real part is exactly +0, so each rotation is (cos, sin); a real amplitude times a complex
-  // value scales both components, with no cross terms.
-  const arma::cx_vec rotations = arma::exp(arma::cx_vec(arma::zeros(phases.n_elem), phases));
+void rotations_of(const arma::vec& phases, arma::cx_vec& rotations) {
+  // The real part is exactly +0, so each rotation is (cos, sin).
+  rotations = arma::exp(arma::cx_vec(arma::zeros(phases.n_elem), phases));
+}
+
+void synthesize_from_rotations(const arma::vec& amplitudes, const arma::cx_vec& rotations,
+                               spectral_plan& plan, arma::vec& y) {
+  // A real amplitude times a complex value scales both components, with no cross terms.
   const arma::cx_vec spectrum = amplitudes % rotations;
-  require_length(plan, phases.n_elem);
+  require_length(plan, rotations.n_elem);
   y = arma::real(arma::ifft(spectrum));
 }
 
@@ -148,10 +160,17 @@ void phase_spectrum(const arma::vec& s, spectral_plan& plan, arma::vec& phases) 
   }
 }
 
-void synthesize_from_phases(const arma::vec& amplitudes, const arma::vec& phases,
-                            spectral_plan& plan, arma::vec& y) {
-  require_same_size(amplitudes, phases);
-  const arma::uword n = phases.n_elem;
+void rotations_of(const arma::vec& phases, arma::cx_vec& rotations) {
+  rotations.set_size(phases.n_elem);
+  for (arma::uword k = 0; k < phases.n_elem; ++k) {
+    rotations[k] = {std::cos(phases[k]), std::sin(phases[k])};
+  }
+}
+
+void synthesize_from_rotations(const arma::vec& amplitudes, const arma::cx_vec& rotations,
+                               spectral_plan& plan, arma::vec& y) {
+  require_same_size(amplitudes, rotations);
+  const arma::uword n = rotations.n_elem;
   require_length(plan, n);
   y.set_size(n);
   if (n == 0) return;
@@ -159,11 +178,11 @@ void synthesize_from_phases(const arma::vec& amplitudes, const arma::vec& phases
   // Hermitian; the real part of its inverse is the inverse of its Hermitian part
   // (Y_k + conj(Y_{n-k})) / 2, which the real transform computes.
   std::complex<double>* H = plan.spectrum();
-  H[0] = amplitudes[0] * std::cos(phases[0]);
+  H[0] = amplitudes[0] * rotations[0].real();
   for (arma::uword k = 1; k < plan.bins(); ++k) {
     const arma::uword j = n - k;
-    H[k] = {0.5 * (amplitudes[k] * std::cos(phases[k]) + amplitudes[j] * std::cos(phases[j])),
-            0.5 * (amplitudes[k] * std::sin(phases[k]) - amplitudes[j] * std::sin(phases[j]))};
+    H[k] = {0.5 * (amplitudes[k] * rotations[k].real() + amplitudes[j] * rotations[j].real()),
+            0.5 * (amplitudes[k] * rotations[k].imag() - amplitudes[j] * rotations[j].imag())};
   }
   plan.inverse(y.memptr());
 }

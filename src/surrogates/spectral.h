@@ -36,6 +36,12 @@ void phase_spectrum(const arma::vec& s, spectral_plan& plan, arma::vec& phases);
 void synthesize_from_phases(const arma::vec& amplitudes, const arma::vec& phases,
                             spectral_plan& plan, arma::vec& y);
 
+// synthesize_from_phases in two steps, for series that share their phases: exp(i * phases),
+// computed once, then each series' synthesis from it.
+void rotations_of(const arma::vec& phases, arma::cx_vec& rotations);
+void synthesize_from_rotations(const arma::vec& amplitudes, const arma::cx_vec& rotations,
+                               spectral_plan& plan, arma::vec& y);
+
 // synthesize_from_phases(amplitudes, phase_spectrum(remapped)): one refinement step of IAAFT.
 // Under FFTW the phases of a real series are odd in the bin, so only bins 0..n/2 are computed.
 void adjust_amplitudes(const arma::vec& remapped, const arma::vec& amplitudes, spectral_plan& plan,

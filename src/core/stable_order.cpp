@@ -10,13 +10,6 @@ namespace morva {
 
 namespace {
 
-void refuse_nan(const double* values, arma::uword n) {
-  // No early exit: the loop stays free of branches.
-  bool nan = false;
-  for (arma::uword i = 0; i < n; ++i) nan |= std::isnan(values[i]);
-  if (nan) throw std::logic_error("sort_index(): detected NaN");
-}
-
 // An unsigned key whose order is the order of the doubles; -0.0 and +0.0 get the same key.
 // Negative values have every bit flipped, the others only their sign bit.
 std::uint64_t order_key(double value) {
@@ -58,16 +51,20 @@ bool insertion_order(Key* keys, arma::uword n, arma::uword* order, arma::uword b
   return true;
 }
 
-// Least significant byte first; each pass is stable, so equal keys end in position order. Passes
-// whose byte is the same for every key are skipped.
-void radix_order(std::vector<std::uint64_t>& keys, arma::uword n, arma::uword* order,
-                 order_scratch& scratch) {
-  static constexpr int passes = 8;
-  static constexpr int buckets = 256;
-  arma::uword counts[passes][buckets] = {};
+// Least significant digit first, digits of `bits` bits; each pass is stable, so equal keys end in
+// position order. Passes whose digit is the same for every key are skipped.
+template <int bits>
+const std::uint64_t* radix_order(std::vector<std::uint64_t>& keys, arma::uword n,
+                                 arma::uword* order, order_scratch& scratch) {
+  static constexpr int passes = (64 + bits - 1) / bits;
+  static constexpr arma::uword buckets = arma::uword(1) << bits;
+  static constexpr std::uint64_t mask = buckets - 1;
+  scratch.counts.assign(passes * buckets, 0);
+  arma::uword* counts = scratch.counts.data();
   for (arma::uword i = 0; i < n; ++i) {
     const std::uint64_t key = keys[i];
-    for (int pass = 0; pass < passes; ++pass) ++counts[pass][(key >> (8 * pass)) & 0xFF];
+    for (int pass = 0; pass < passes; ++pass)
+      ++counts[pass * buckets + ((key >> (bits * pass)) & mask)];
   }
 
   scratch.spare_keys.resize(n);
@@ -78,18 +75,20 @@ void radix_order(std::vector<std::uint64_t>& keys, arma::uword n, arma::uword* o
   arma::uword* to_order = scratch.spare_order.data();
   for (arma::uword i = 0; i < n; ++i) order[i] = i;
 
+  std::vector<arma::uword>& offset = scratch.offsets;
+  offset.resize(buckets);
   for (int pass = 0; pass < passes; ++pass) {
-    const int shift = 8 * pass;
-    if (counts[pass][(from_keys[0] >> shift) & 0xFF] == n) continue;
-    arma::uword offset[buckets];
+    const int shift = bits * pass;
+    const arma::uword* count = counts + pass * buckets;
+    if (count[(from_keys[0] >> shift) & mask] == n) continue;
     arma::uword total = 0;
-    for (int b = 0; b < buckets; ++b) {
+    for (arma::uword b = 0; b < buckets; ++b) {
       offset[b] = total;
-      total += counts[pass][b];
+      total += count[b];
     }
     for (arma::uword i = 0; i < n; ++i) {
       const std::uint64_t key = from_keys[i];
-      const arma::uword slot = offset[(key >> shift) & 0xFF]++;
+      const arma::uword slot = offset[(key >> shift) & mask]++;
       to_keys[slot] = key;
       to_order[slot] = from_order[i];
     }
@@ -97,29 +96,39 @@ void radix_order(std::vector<std::uint64_t>& keys, arma::uword n, arma::uword* o
     std::swap(from_order, to_order);
   }
   if (from_order != order) std::memcpy(order, from_order, n * sizeof(arma::uword));
+  return from_keys;
 }
 
+// The order keys of the values into scratch.keys, in one pass that also looks for a NaN, which
+// it refuses before anything else is done with them.
 void fill_keys(const double* values, arma::uword n, order_scratch& scratch) {
   scratch.keys.resize(n);
-  for (arma::uword i = 0; i < n; ++i) scratch.keys[i] = order_key(values[i]);
+  bool nan = false;
+  for (arma::uword i = 0; i < n; ++i) {
+    nan |= std::isnan(values[i]);
+    scratch.keys[i] = order_key(values[i]);
+  }
+  if (nan) throw std::logic_error("sort_index(): detected NaN");
 }
 
-void order_from_keys(arma::uword n, arma::uword* order, order_scratch& scratch) {
+// Orders the keys of scratch.keys; returns them in that order.
+const std::uint64_t* order_from_keys(arma::uword n, arma::uword* order, order_scratch& scratch) {
   if (n < 48) {
     for (arma::uword i = 0; i < n; ++i) order[i] = i;
     insertion_order(scratch.keys.data(), n, order, n * n + 1);
-  } else {
-    radix_order(scratch.keys, n, order, scratch);
+    return scratch.keys.data();
   }
+  if (n < 65536) return radix_order<8>(scratch.keys, n, order, scratch);
+  // Six passes of 11 bits instead of eight of 8: on long series each pass is a sweep through
+  // memory, while 2048 buckets cost little beside n keys.
+  return radix_order<11>(scratch.keys, n, order, scratch);
 }
 
 }  // namespace
 
 void stable_order(const double* values, arma::uword n, arma::uword* order, order_scratch& scratch) {
-  refuse_nan(values, n);
-  if (n == 0) return;
   fill_keys(values, n, scratch);
-  order_from_keys(n, order, scratch);
+  scratch.sorted_keys = n == 0 ? nullptr : order_from_keys(n, order, scratch);
 }
 
 arma::uvec stable_order(const arma::vec& x) {

@@ -19,6 +19,11 @@ struct order_scratch {
   std::vector<std::uint64_t> keys;
   std::vector<std::uint64_t> spare_keys;
   std::vector<arma::uword> spare_order;
+  std::vector<arma::uword> counts;
+  std::vector<arma::uword> offsets;
+  // After stable_order: a key of every value, in the order found (equal keys for equal values,
+  // -0.0 and 0.0 included). Valid until the scratch is used again.
+  const std::uint64_t* sorted_keys = nullptr;
 };
 
 // The same order written into order[0..n-1], reusing scratch.

@@ -23,11 +23,18 @@ void shuffle_index_range(arma::uword* idx, arma::uword count, host& rng) {
 }
 
 arma::uvec rank_random_ties_r_sync(arma::vec x, host& rng) {
+  order_scratch scratch;
+  return rank_random_ties_r_sync(x, rng, scratch);
+}
+
+arma::uvec rank_random_ties_r_sync(const arma::vec& x, host& rng, order_scratch& scratch) {
   const arma::uword n = x.n_elem;
   if (n == 0) return arma::uvec();
 
-  arma::uvec order = stable_order(x);
-  const arma::vec sorted = x.elem(order);
+  arma::uvec order(n);
+  stable_order(x.memptr(), n, order.memptr(), scratch);
+  // Equal keys are equal values: the tie groups, without gathering the values in order.
+  const std::uint64_t* sorted = scratch.sorted_keys;
 
   arma::uword b = 0;
   while (b + 1 < n) {

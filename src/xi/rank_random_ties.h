@@ -3,6 +3,7 @@
 
 #include "core/arma.h"
 #include "core/host.h"
+#include "core/stable_order.h"
 
 namespace morva {
 
@@ -17,6 +18,9 @@ void shuffle_index_range(arma::uword* first, arma::uword count, host& rng);
 // permutation. Groups are shuffled in ascending order of their value, so a ranking costs n minus
 // the number of distinct values draws. NaN fails before any draw.
 arma::uvec rank_random_ties_r_sync(arma::vec x, host& rng);
+
+// The same ranking with the buffers of the order in scratch, for callers that order more series.
+arma::uvec rank_random_ties_r_sync(const arma::vec& x, host& rng, order_scratch& scratch);
 
 }  // namespace morva
 

@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
-#include <utility>
 
 #include "core/stable_order.h"
 #include "xi/rank_random_ties.h"
@@ -18,14 +17,15 @@ double xi_coefficient(arma::vec x, arma::vec y, host& rng) {
              " and " + std::to_string(y.n_elem) + ").");
   }
 
-  const arma::uvec rank = rank_random_ties_r_sync(std::move(y), rng);
-  const arma::uvec order = stable_order(x);
-  const arma::uvec ranks_in_x_order = rank.elem(order);
+  // One set of sort buffers for both series: on long series, fresh memory costs as much as sorting.
+  order_scratch scratch;
+  const arma::uvec rank = rank_random_ties_r_sync(y, rng, scratch);
+  arma::uvec order(x.n_elem);
+  stable_order(x.memptr(), x.n_elem, order.memptr(), scratch);
 
   double sum = 0.0;
   for (std::int32_t k = 1; k < n; ++k) {
-    sum += std::fabs(static_cast<double>(ranks_in_x_order[k]) -
-                     static_cast<double>(ranks_in_x_order[k - 1]));
+    sum += std::fabs(static_cast<double>(rank[order[k]]) - static_cast<double>(rank[order[k - 1]]));
   }
   const double nd = static_cast<double>(n);
   return 1.0 - (sum * 3.0) / (nd * nd - 1.0);

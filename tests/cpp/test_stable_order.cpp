@@ -35,7 +35,7 @@ std::vector<double> series(std::size_t n, std::uint64_t seed, bool ties) {
 }
 
 TEST(StableOrder, MatchesTheDefinitionOnShortLongAndTiedSeries) {
-  for (std::size_t n : {0, 1, 2, 5, 47, 48, 49, 300, 5000}) {
+  for (std::size_t n : {0, 1, 2, 5, 47, 48, 49, 300, 5000, 65535, 65536, 200000}) {
     for (bool ties : {false, true}) {
       const std::vector<double> x = series(n, n * 31 + ties, ties);
       const arma::uvec order = morva::stable_order(arma::vec(x));

@@ -107,10 +107,21 @@ for (lengths in list(c(4099, 4096), c(10007, 10000))) {
 cat("\nxi of two continuous series of 10^6 values against two stable index sorts\n")
 a <- stats::rnorm(1e6)
 b <- stats::rnorm(1e6)
-xi_s <- measure(function() routine("morva", "xi_coefficient_export")(a, b), 3)$seconds
-sort_s <- measure(function() {
-  order(a, method = "radix")
-  order(b, method = "radix")
-}, 3)$seconds
+xi <- routine("morva", "xi_coefficient_export")
+# Alternated run by run: on a shared machine the speed of memory drifts over seconds.
+seconds <- function(expr) {
+  start <- bench::hires_time()
+  force(expr)
+  bench::hires_time() - start
+}
+times <- replicate(max(repetitions, 5), c(
+  xi = seconds(xi(a, b)),
+  sorts = seconds({
+    order(a, method = "radix")
+    order(b, method = "radix")
+  })
+))
+xi_s <- stats::median(times["xi", ])
+sort_s <- stats::median(times["sorts", ])
 cat(sprintf("  xi %.3f s, two sorts %.3f s: ratio %.2f (target <= 2.5)\n", xi_s, sort_s,
             xi_s / sort_s))

@@ -58,8 +58,9 @@ struct remap_buffer {
 };
 
 // rank_order_remap into `remapped`, with equal lengths of its three series; nothing is written
-// when order_source holds a NaN. Returns false when the order is the one the buffer held, so that
-// with the same sorted_values as last time `remapped` is what the last call wrote.
+// when order_source holds a NaN. Returns false only when, continuing from the buffer's order, it
+// finds that order again, so that with the same sorted_values as last time `remapped` is what the
+// last call wrote; a fresh order counts as moved.
 bool rank_order_remap(const arma::vec& order_source, const arma::vec& sorted_values,
                       arma::vec& remapped, remap_buffer& buffer);
 

@@ -43,9 +43,10 @@ xi_acf_result xi_acf_maxstat(const arma::vec& x, int max_lag, int n_surr, int ma
   if (surrogates == 0) return out;
 
   const arma::vec values = sorted_values(x);
-  const arma::vec amplitudes = amplitude_spectrum(x);
-  arma::vec surrogate(n, arma::fill::zeros);
   iaaft_workspace refinement(n);
+  arma::vec amplitudes;
+  amplitude_spectrum(x, refinement.plan, amplitudes);
+  arma::vec surrogate(n, arma::fill::zeros);
   for (arma::uword s = 0; s < surrogates; ++s) {
     rng.check_interrupt();
     generate_single_iaaft_worker(values, amplitudes, surrogate, max_iter, rng, refinement);

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <limits>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -55,5 +56,13 @@ class scripted_host : public morva::host {
   std::size_t interrupt_at_ = std::numeric_limits<std::size_t>::max();
   unsigned threads_ = 1;
 };
+
+// count uniform draws in [0, 1) from gen, a script for a scripted_host.
+inline std::vector<double> uniform_draws(std::mt19937& gen, std::size_t count) {
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  std::vector<double> u(count);
+  for (double& v : u) v = unit(gen);
+  return u;
+}
 
 #endif

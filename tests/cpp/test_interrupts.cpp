@@ -20,12 +20,9 @@
 
 namespace {
 
-std::vector<double> uniform_draws() {
+std::vector<double> interrupt_draws() {
   std::mt19937 gen(20261220);
-  std::uniform_real_distribution<double> unit(0.0, 1.0);
-  std::vector<double> u(100000);
-  for (double& v : u) v = unit(gen);
-  return u;
+  return uniform_draws(gen, 100000);
 }
 
 // Normal values rounded to a tenth: ties in every long enough series, so that the xi draw too.
@@ -85,7 +82,7 @@ std::vector<computation> computations() {
 
 TEST(Interrupts, EveryLongLoopChecks) {
   for (const computation& c : computations()) {
-    scripted_host rng(uniform_draws());
+    scripted_host rng(interrupt_draws());
     c.run(rng);
     EXPECT_GE(rng.checks(), c.least_checks) << c.name;
   }
@@ -93,12 +90,12 @@ TEST(Interrupts, EveryLongLoopChecks) {
 
 TEST(Interrupts, AnInterruptAtAnyCheckEndsTheComputationThere) {
   for (const computation& c : computations()) {
-    scripted_host whole(uniform_draws());
+    scripted_host whole(interrupt_draws());
     c.run(whole);
     const std::size_t step = whole.checks() / 40 + 1;
     std::size_t previous_draws = 0;
     for (std::size_t k = 0; k < whole.checks(); k += step) {
-      scripted_host rng(uniform_draws());
+      scripted_host rng(interrupt_draws());
       rng.interrupt_after(k);
       EXPECT_THROW(c.run(rng), host_interrupt) << c.name << ", interrupted after " << k;
       EXPECT_EQ(rng.checks(), k) << c.name;

@@ -16,13 +16,6 @@
 
 namespace {
 
-std::vector<double> uniform_draws(std::mt19937& gen) {
-  std::uniform_real_distribution<double> unit(0.0, 1.0);
-  std::vector<double> u(20000);
-  for (double& v : u) v = unit(gen);
-  return u;
-}
-
 // Few distinct values, signed zeros among them, so that ties are the rule.
 arma::vec tie_heavy(arma::uword n, std::mt19937& gen) {
   const std::vector<double> pool = {-2.5, -1, -0.0, 0.0, 0.5, 1, 3, 0.25, -0.75};
@@ -139,7 +132,7 @@ TEST(LaggedAnalyses, CrossCorrelationEqualsThePlainComposition) {
     const int n_surr = uniform_int(0, 3, gen);
     const int max_iter = max_iters[uniform_int(0, 4, gen)];
     const bool bidirectional = uniform_int(0, 1, gen) == 1;
-    const std::vector<double> u = uniform_draws(gen);
+    const std::vector<double> u = uniform_draws(gen, 20000);
 
     scripted_host got_rng(u);
     scripted_host want_rng(u);
@@ -172,7 +165,7 @@ TEST(LaggedAnalyses, MatrixEqualsThePlainComposition) {
     const int max_lag = uniform_int(-1, std::min<int>(t - 2, 3), gen);
     const int n_surr = uniform_int(0, 3, gen);
     const int max_iter = max_iters[uniform_int(0, 4, gen)];
-    const std::vector<double> u = uniform_draws(gen);
+    const std::vector<double> u = uniform_draws(gen, 20000);
 
     scripted_host got_rng(u);
     scripted_host want_rng(u);

@@ -14,13 +14,6 @@
 
 namespace {
 
-std::vector<double> uniform_draws(std::mt19937& gen) {
-  std::uniform_real_distribution<double> unit(0.0, 1.0);
-  std::vector<double> u(40000);
-  for (double& v : u) v = unit(gen);
-  return u;
-}
-
 bool same(const arma::vec& a, const arma::vec& b) {
   return a.n_elem == b.n_elem && std::equal(a.begin(), a.end(), b.begin());
 }
@@ -59,7 +52,7 @@ TEST(Parallel, MatrixSurrogatesOnManyThreadsEqualThoseOnOne) {
     if (c % 3 == 2) X(0, k - 1) = X(t - 1, k - 1);
     const int max_lag = std::min<int>(c % 4 - 1, static_cast<int>(t) - 2);
     const int n_surr = c % 5 == 0 ? 300 : 1 + c % 9;
-    const std::vector<double> u = uniform_draws(gen);
+    const std::vector<double> u = uniform_draws(gen, 40000);
 
     scripted_host one(u);
     const morva::xi_matrix_result want = morva::xi_matrix_maxstat(X, max_lag, n_surr, 8, one);
@@ -83,7 +76,7 @@ TEST(Parallel, AnInterruptWhileDrawingPhasesEndsTheComputation) {
   std::normal_distribution<double> normal;
   arma::mat X(40, 3);
   for (double& e : X) e = normal(gen);
-  const std::vector<double> u = uniform_draws(gen);
+  const std::vector<double> u = uniform_draws(gen, 40000);
   scripted_host whole(u);
   morva::xi_matrix_maxstat(X, -1, 0, 8, whole);
   for (std::size_t drawn : {0u, 1u, 7u}) {

@@ -18,6 +18,10 @@
 
 class r_host final : public morva::host {
  public:
+  r_host() = default;
+  // A thread count already checked by the R code; 0 reads the option as threads() describes.
+  explicit r_host(unsigned threads) : threads_(threads) {}
+
   double runif(double lo, double hi) override { return R::runif(lo, hi); }
   double na_real() const override { return NA_REAL; }
   [[noreturn]] void stop(const std::string& message) const override { Rcpp::stop(message); }
@@ -37,6 +41,7 @@ class r_host final : public morva::host {
   // getOption("morva.threads"), a whole number >= 1; unset, two threads, or one on a machine with
   // a single core.
   unsigned threads() const override {
+    if (threads_ > 0) return threads_;
     const SEXP option = Rf_GetOption1(Rf_install("morva.threads"));
     if (Rf_isNull(option)) return std::thread::hardware_concurrency() == 1 ? 1 : 2;
     const double value = Rf_length(option) == 1 && (Rf_isInteger(option) || Rf_isReal(option))
@@ -66,6 +71,7 @@ class r_host final : public morva::host {
   }
 
   std::int64_t next_look_ = 0;
+  unsigned threads_ = 0;
 };
 
 #endif

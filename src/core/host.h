@@ -29,6 +29,14 @@ class host {
   // How many threads a computation may run on, the calling one included. Only the calling thread
   // calls the host; the others work on what it has drawn for them.
   virtual unsigned threads() const { return 1; }
+
+  // Tells the host that `done` of `total` units of a long computation (surrogates, as a rule) are
+  // finished. Called from the calling thread only, as often as is convenient; the host decides how
+  // often to pass it on.
+  virtual void report_progress(unsigned long long done, unsigned long long total) {
+    static_cast<void>(done);
+    static_cast<void>(total);
+  }
 };
 
 }  // namespace morva

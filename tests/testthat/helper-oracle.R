@@ -61,3 +61,31 @@ tie_heavy <- function(n) {
 }
 
 xi_routine <- function(x, y) .Call("_morva_xi_coefficient_export", x, y, PACKAGE = "morva")
+
+# The xi statistic of the R face, read plainly: Chatterjee's tie rule (ties in x broken by the
+# order of rank_ties_oracle(x), y entering through r = #{y_j <= y_i} and l = #{y_j >= y_i}) or the
+# position rule, with the jumps to the M right nearest neighbours in x-order.
+xi_rule_oracle <- function(x, y, ties = "chatterjee", neighbours = 1) {
+  n <- length(x)
+  if (n < 2) return(NA_real_)
+  if (ties == "position") {
+    r <- rank_ties_oracle(y)
+    o <- order(x + 0)
+  } else {
+    o <- order(rank_ties_oracle(x))
+    r <- rank(y, ties.method = "max")
+  }
+  s <- as.double(r[o])
+  m <- min(neighbours, n - 1)
+  jumps <- sum(vapply(seq_len(m), function(d) sum(abs(s[(d + 1):n] - s[seq_len(n - d)])), 0))
+  pairs <- m * n - m * (m + 1) / 2
+  if (ties == "position" || !anyDuplicated(y)) {
+    if (m == 1) return(1 - (jumps * 3) / (n * n - 1))
+    return(1 - (3 * jumps) / ((n + 1) * pairs))
+  }
+  l <- rank(-y, ties.method = "max")
+  spread <- sum(l * (n - l))
+  if (spread == 0) return(NA_real_)
+  if (m == 1) return(1 - n * jumps / (2 * spread))
+  1 - jumps * n * (n - 1) / (2 * spread * pairs)
+}

@@ -25,14 +25,22 @@ void generate_single_iaaft_worker(const arma::vec& sorted_values,
 void generate_single_iaaft_worker(const arma::vec& sorted_values,
                                   const arma::vec& target_amplitudes, arma::vec& surrogate,
                                   int max_iter, host& rng, iaaft_workspace& work) {
-  const arma::uword n = sorted_values.n_elem;
-
   // Every bin gets its own phase, drawn before anything else, so the number of draws never
   // depends on the values or on how soon the refinement converges.
-  work.phases.set_size(n);
-  for (arma::uword k = 0; k < n; ++k) work.phases[k] = (rng.runif(0.0, 1.0) * 2.0) * pi;
+  work.phases.set_size(sorted_values.n_elem);
+  draw_iaaft_phases(sorted_values.n_elem, rng, work.phases.memptr());
+  refine_iaaft(sorted_values, target_amplitudes, work.phases, surrogate, max_iter, rng, work);
+}
 
-  synthesize_from_phases(target_amplitudes, work.phases, work.plan, work.adjusted);
+void draw_iaaft_phases(arma::uword n, host& rng, double* phases) {
+  for (arma::uword k = 0; k < n; ++k) phases[k] = (rng.runif(0.0, 1.0) * 2.0) * pi;
+}
+
+void refine_iaaft(const arma::vec& sorted_values, const arma::vec& target_amplitudes,
+                  const arma::vec& phases, arma::vec& surrogate, int max_iter, host& rng,
+                  iaaft_workspace& work) {
+  const arma::uword n = sorted_values.n_elem;
+  synthesize_from_phases(target_amplitudes, phases, work.plan, work.adjusted);
   // The first iterate is unrelated to the last surrogate's: its order is found afresh.
   work.order.continues = false;
   for (int iteration = 1; iteration <= max_iter; ++iteration) {

@@ -36,6 +36,14 @@ void generate_single_iaaft_worker(const arma::vec& sorted_values,
                                   const arma::vec& target_amplitudes, arma::vec& surrogate,
                                   int max_iter, host& rng, iaaft_workspace& work);
 
+// The same surrogate in two steps, for callers that draw on one thread and refine on another: the n
+// phases (one draw per bin, in bin order), then the refinement from them, which draws nothing (rng
+// is only asked for interrupts).
+void draw_iaaft_phases(arma::uword n, host& rng, double* phases);
+void refine_iaaft(const arma::vec& sorted_values, const arma::vec& target_amplitudes,
+                  const arma::vec& phases, arma::vec& surrogate, int max_iter, host& rng,
+                  iaaft_workspace& work);
+
 // n_surr surrogates of x as the columns of an n x n_surr matrix, drawn one after another. A
 // negative n_surr is refused before any allocation or draw.
 arma::mat surrogate_iaaft(const arma::vec& x, int n_surr, int max_iter, host& rng);

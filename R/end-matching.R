@@ -22,17 +22,31 @@ end_mismatch <- function(X, a, b) {
   total
 }
 
-# The rows a..b to analyse: the stretch of at least `keep` (a share) of the n rows whose ends match
-# best, trying at most `tries` cuts at either end. All rows when nothing matches better.
+# Whether each length is a product of 2, 3, 5 and 7 only, a length whose transforms are fast.
+smooth_length <- function(len) {
+  for (p in c(2, 3, 5, 7)) {
+    repeat {
+      divisible <- len %% p == 0 & len > 1
+      if (!any(divisible)) break
+      len[divisible] <- len[divisible] / p
+    }
+  }
+  len == 1
+}
+
+# The rows a..b to analyse: among the stretches of at least `keep` (a share) of the n rows whose
+# length has only the prime factors 2, 3, 5 and 7 (so that the surrogates' transforms stay fast),
+# cutting at most `tries` rows at either end, the one whose ends match best. All rows when the
+# series is too short to cut.
 end_matched_rows <- function(X, keep = 0.9, tries = 300) {
   X <- as.matrix(X)
   n <- nrow(X)
   cut <- min(floor((1 - keep) * n), tries)
   if (cut < 1 || n < 8) return(seq_len(n))
-  starts <- seq_len(cut + 1)
-  ends <- n - seq_len(cut + 1) + 1
-  grid <- expand.grid(a = starts, b = ends)
-  grid <- grid[grid$b - grid$a + 1 >= ceiling(keep * n), ]
+  grid <- expand.grid(a = seq_len(cut + 1), b = n - seq_len(cut + 1) + 1)
+  len <- grid$b - grid$a + 1
+  grid <- grid[len >= ceiling(keep * n) & smooth_length(len), ]
+  if (nrow(grid) == 0) return(seq_len(n))
   mismatch <- end_mismatch(X, grid$a, grid$b)
   best <- which.min(mismatch + 1e-12 * (grid$a - 1 + n - grid$b))
   seq(grid$a[best], grid$b[best])

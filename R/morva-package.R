@@ -16,3 +16,6 @@
 #' @useDynLib morva, .registration = TRUE
 #' @importFrom Rcpp evalCpp
 "_PACKAGE"
+
+# The pronoun ggplot2's aesthetics read columns through, in the autoplot() methods.
+utils::globalVariables(".data")

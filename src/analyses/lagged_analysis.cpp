@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <memory>
+#include <numeric>
 
 #include "analyses/ranked_series.h"
 #include "core/parallel.h"
+#include "xi/rank_table.h"
 #include "xi/xi_statistic.h"
 
 namespace morva {
@@ -25,6 +27,11 @@ class statistics_of_sets {
     ranked_.prepare(S, request_.magnitudes, rng, earlier);
     const arma::uword n = S.n_rows;
     const arma::uword families = family_count(request_.magnitudes);
+    if (!ranked_.any_ties() && request_.settings.neighbours <= rank_table::max_neighbours &&
+        n < rank_table::neighbour_max_length && items.size() > S.n_cols) {
+      compute_tie_free(items, rng, out);
+      return;
+    }
     for (arma::uword f = 0; f < families; ++f) {
       const family fam = static_cast<family>(f);
       for (arma::uword i = 0; i < items.size(); ++i) {
@@ -41,6 +48,64 @@ class statistics_of_sets {
   bool any_ties() const { return ranked_.any_ties(); }
 
  private:
+  // Without ties no statistic draws and both tie rules give the same value, so the items may be
+  // taken in any order: lag by lag, every follow series' later segment is ranked once into a
+  // table, and every lead is walked once against the whole table.
+  void compute_tie_free(const std::vector<lag_item>& items, host& rng, double* out) {
+    const arma::uword n = ranked_.length();
+    const arma::uword k = ranked_.columns();
+    by_lag_.resize(items.size());
+    std::iota(by_lag_.begin(), by_lag_.end(), arma::uword(0));
+    std::sort(by_lag_.begin(), by_lag_.end(), [&](arma::uword a, arma::uword b) {
+      return items[a].lag != items[b].lag ? items[a].lag < items[b].lag
+                                          : items[a].lead < items[b].lead;
+    });
+    column_of_.assign(k, -1);
+    for (arma::uword f = 0; f < family_count(request_.magnitudes); ++f) {
+      const family fam = static_cast<family>(f);
+      double* values = out + f * items.size();
+      for (arma::uword first = 0; first < by_lag_.size();) {
+        const arma::uword lag = items[by_lag_[first]].lag;
+        arma::uword last = first;
+        while (last < by_lag_.size() && items[by_lag_[last]].lag == lag) ++last;
+        rng.check_interrupt();
+        if (n - lag < 2) {
+          for (arma::uword i = first; i < last; ++i) values[by_lag_[i]] = rng.na_real();
+          first = last;
+          continue;
+        }
+        follows_.clear();
+        for (arma::uword i = first; i < last; ++i) {
+          const arma::uword j = items[by_lag_[i]].follow;
+          if (column_of_[j] < 0) {
+            column_of_[j] = static_cast<long>(follows_.size());
+            follows_.push_back(j);
+          }
+        }
+        table_.reset(n - lag, follows_.size());
+        for (arma::uword c = 0; c < follows_.size(); ++c) {
+          table_.rank_tie_free(c, ranked_.order(fam, follows_[c]), n, lag);
+        }
+        xi_.resize(follows_.size());
+        for (arma::uword i = first; i < last; ++i) {
+          const lag_item& item = items[by_lag_[i]];
+          if (i == first || item.lead != items[by_lag_[i - 1]].lead) {
+            table_.xi_of_lead(ranked_.order(fam, item.lead), n, request_.settings.neighbours,
+                              xi_.data());
+          }
+          values[by_lag_[i]] = xi_[column_of_[item.follow]];
+        }
+        for (arma::uword j : follows_) column_of_[j] = -1;
+        first = last;
+      }
+    }
+  }
+
+  std::vector<arma::uword> by_lag_;
+  std::vector<long> column_of_;
+  std::vector<arma::uword> follows_;
+  std::vector<double> xi_;
+  rank_table table_;
   const lagged_request& request_;
   ranked_series ranked_;
   xi_statistic_workspace work_;

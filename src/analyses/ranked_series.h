@@ -29,6 +29,7 @@ class ranked_series {
     return f == family::values ? value_orders_.colptr(j) : key_orders_.colptr(j);
   }
   arma::uword length() const { return series_->n_rows; }
+  arma::uword columns() const { return series_->n_cols; }
 
   // Whether any column holds two equal values. Only then can a statistic of these columns draw
   // (their magnitudes tie only where their values do).

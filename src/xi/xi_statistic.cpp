@@ -48,11 +48,19 @@ double compared_pairs(arma::uword m, arma::uword neighbours) {
   return nd * md - nd * (nd + 1.0) / 2.0;
 }
 
+}  // namespace
+
+double xi_from_neighbour_jump_sum(double sum, arma::uword m, arma::uword neighbours) {
+  return 1.0 - (3.0 * sum) / ((static_cast<double>(m) + 1.0) * compared_pairs(m, neighbours));
+}
+
+namespace {
+
 // Ranks the later segment follow[lag .. n-1] into work.ranks (by position within it) and returns
-// sum_i l_i (m - l_i) under Chatterjee's rule, or -1 when the segment has no ties or the rule is the
-// position rule (whose ranks are those of a segment without ties). Under the position rule every tie group
-// is shuffled (draws) and the ranks are 1..m; under Chatterjee's rule a member of a tie group gets
-// the number of values <= its own, and nothing is drawn.
+// sum_i l_i (m - l_i) under Chatterjee's rule, or -1 when the segment has no ties or the rule is
+// the position rule (whose ranks are those of a segment without ties). Under the position rule
+// every tie group is shuffled (draws) and the ranks are 1..m; under Chatterjee's rule a member of a
+// tie group gets the number of values <= its own, and nothing is drawn.
 double rank_later_segment(const double* follow, const arma::uword* follow_order, arma::uword n,
                           arma::uword lag, tie_rule ties, host& rng, xi_statistic_workspace& work) {
   const arma::uword m = n - lag;
@@ -135,7 +143,7 @@ double lag_pair_statistic(const double* lead, const arma::uword* lead_order, con
   const double md = static_cast<double>(m);
   if (spread < 0.0) {
     if (neighbours == 1) return xi_from_jump_sum(sum, m);
-    return 1.0 - (3.0 * sum) / ((md + 1.0) * compared_pairs(m, neighbours));
+    return xi_from_neighbour_jump_sum(sum, m, neighbours);
   }
   if (spread == 0.0) return rng.na_real();
   if (neighbours == 1) return 1.0 - (md * sum) / (2.0 * spread);

@@ -46,6 +46,10 @@ double lag_pair_statistic(const double* lead, const arma::uword* lead_order, con
                           const arma::uword* follow_order, arma::uword n, arma::uword lag,
                           const xi_settings& settings, host& rng, xi_statistic_workspace& work);
 
+// 1 - 3 sum / ((m + 1) * sum_d (m - d)), d = 1..neighbours: the boosted xi of a pair of m-value
+// segments without ties whose jump sum is sum.
+double xi_from_neighbour_jump_sum(double sum, arma::uword m, arma::uword neighbours);
+
 // The statistic of two whole series of one length (the lag pair at lag 0), y holding the ranks.
 // Refuses a y of another length, and a NaN, as xi_coefficient does; NA for fewer than two values.
 double xi_statistic(const arma::vec& x, const arma::vec& y, const xi_settings& settings, host& rng);

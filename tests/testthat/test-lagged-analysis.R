@@ -24,7 +24,9 @@ test_that("statistics and draws are those of the plain composition, on tied and 
     list(k = 3, n = 25, null = "independent", ties = "position", neighbours = 2, tied = TRUE),
     list(k = 1, n = 40, null = "permutation", ties = "chatterjee", neighbours = 1, tied = TRUE),
     list(k = 2, n = 33, null = "independent", ties = "chatterjee", neighbours = 5, tied = FALSE),
-    list(k = 1, n = 28, null = "permutation", ties = "position", neighbours = 4, tied = FALSE)
+    list(k = 1, n = 28, null = "permutation", ties = "position", neighbours = 4, tied = FALSE),
+    list(k = 3, n = 31, null = "independent", ties = "chatterjee", neighbours = 1, tied = FALSE),
+    list(k = 2, n = 24, null = "independent", ties = "chatterjee", neighbours = 30, tied = FALSE)
   )
   for (i in seq_along(cases)) {
     case <- cases[[i]]

@@ -48,9 +48,12 @@
 #' # Every ordered pair of columns, like cor()
 #' round(xi_cor(diff(log(EuStockMarkets))), 3)
 #'
-#' # Two time series over the years they share: log(lynx) one year earlier against log(lynx),
-#' # the xi autocorrelation at lag 1
+#' # Two time series over the years they share: log(lynx) one year earlier against log(lynx) is
+#' # its xi autocorrelation at lag 1 (lynx has tied values, ranked by draws: hence the seeds)
+#' set.seed(1)
 #' xi_cor(stats::lag(log(lynx), -1), log(lynx))
+#' set.seed(1)
+#' xi_acf(log(lynx), max_lag = 1, n_surr = 0)$xi
 #' @export
 xi_cor <- function(x, y = NULL) {
   if (is.null(y)) {

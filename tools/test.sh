@@ -1,9 +1,20 @@
 #!/usr/bin/env bash
 # Runs every test of morva: the R tests (testthat) against a freshly built package, the C++ tests of
 # the core (GoogleTest through CTest) and R CMD check of the built package. Ends with one line "N
-# passed, N failed" that sums all three, and exits non-zero when anything failed.
+# passed, N failed" that sums them, and exits non-zero when anything failed. With --quick it runs
+# the R tests only.
 set -uo pipefail
 cd "$(dirname "$0")/.."
+
+quick=false
+case "${1:-}" in
+  --quick) quick=true ;;
+  "") ;;
+  *)
+    echo "usage: bash tools/test.sh [--quick]" >&2
+    exit 2
+    ;;
+esac
 
 bash tools/setup.sh || exit 1
 
@@ -19,6 +30,21 @@ else
   cat "$build_dir/install.log"
   echo "0 1" > "$counts/r"
 fi
+
+# Adds up the "passed failed" files named as arguments, prints the total and exits with its status.
+report_total() {
+  local passed=0 failed=0 p q f
+  for f in "$@"; do
+    read -r p q < "$f" || { p=0; q=1; }
+    passed=$((passed + p))
+    failed=$((failed + q))
+  done
+  echo "$passed passed, $failed failed"
+  [ "$failed" -eq 0 ]
+  exit $?
+}
+
+$quick && report_total "$counts"/r
 
 # Configures, builds and runs one CTest build of tests/cpp in $build_dir/$1 (further arguments go to
 # cmake) and writes its "passed failed" to $counts/$1.
@@ -69,12 +95,4 @@ else
   echo "0 1" > "$counts/check"
 fi
 
-passed=0
-failed=0
-for f in "$counts"/r "$counts"/cpp "$counts"/cpp-sanitize "$counts"/check; do
-  read -r p q < "$f" || { p=0; q=1; }
-  passed=$((passed + p))
-  failed=$((failed + q))
-done
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+report_total "$counts"/r "$counts"/cpp "$counts"/cpp-sanitize "$counts"/check

@@ -71,16 +71,17 @@ run_ctest cpp
 run_ctest cpp-sanitize -DCMAKE_CXX_COMPILER=clang++ -DMORVA_SANITIZE=ON -DMORVA_FUZZ=ON \
   -DMORVA_FUZZ_SECONDS=5
 
-# R CMD check of a tarball built from the same copy, counted as one test that passes when the check
-# ends without ERROR and WARNING. The tests ran above, so the check skips them.
+# R CMD check of a tarball built from the same copy, vignette included, counted as one test that
+# passes when the check ends without ERROR and WARNING. The tests ran above, so the check skips
+# them.
 check_dir="$build_dir/check"
 rm -rf "$check_dir"
 mkdir -p "$check_dir"
 pkg_dir=$(cd "$build_dir/pkg" 2> /dev/null && pwd)
-if [ -n "$pkg_dir" ] && (cd "$check_dir" && R CMD build --no-build-vignettes --no-manual "$pkg_dir") \
+if [ -n "$pkg_dir" ] && (cd "$check_dir" && MAKEFLAGS="-j$(nproc)" R CMD build --no-manual "$pkg_dir") \
   > "$build_dir/check-build.log" 2>&1; then
   (cd "$check_dir" && MAKEFLAGS="-j$(nproc)" _R_CHECK_FORCE_SUGGESTS_=false \
-    R CMD check --no-manual --no-build-vignettes --no-tests morva_*.tar.gz) \
+    R CMD check --no-manual --no-tests morva_*.tar.gz) \
     > "$build_dir/check.log" 2>&1
   status=$(grep -E '^Status: ' "$check_dir/morva.Rcheck/00check.log" || echo "Status: ERROR")
   echo "R CMD check: ${status#Status: }"

@@ -4,14 +4,17 @@
 \alias{xi_cor}
 \title{Chatterjee's xi rank correlation}
 \usage{
-xi_cor(x, y)
+xi_cor(x, y = NULL)
 }
 \arguments{
 \item{x, y}{Numeric vectors (or time series) of equal length, at least 2, without missing values.
-\code{x} supplies the order, \code{y} the ranks.}
+\code{x} supplies the order, \code{y} the ranks. Alternatively \code{x} a numeric matrix, multivariate time
+series or data frame with numeric columns only, and \code{y} missing or \code{NULL}.}
 }
 \value{
-A single number.
+A single number; for two time series with an attribute \code{"window"}, a line describing
+their common window. With a matrix or data frame \code{x}, a square matrix with one row and one
+column per column of \code{x}, named after them.
 }
 \description{
 Measures how far \code{y} is a function of \code{x}: near 0 when the two are independent, approaching 1
@@ -28,6 +31,19 @@ sum |r[i+1] - r[i]| / (n^2 - 1),}
 where \eqn{r_i}{r[i]} is the rank of the \code{y} value paired with the i-th smallest \code{x}. Its values
 lie between about -1/2 and 1; under independence it is approximately normal with mean 0 and
 variance 2/(5n).
+
+With a matrix or data frame of series as \code{x} and no \code{y}, \code{xi_cor()} returns the matrix of xi
+over all ordered pairs of its columns, like \code{\link[=cor]{cor()}}: the cell in row i and column j is
+\code{xi_cor(x[, i], x[, j])}, column i supplying the order and column j the ranks. The matrix is not
+symmetric, and its diagonal is what xi gives for a column against itself: \code{(n - 2) / (n + 1)}
+for a column without ties. The pairs are computed row by row, which fixes the order of the tie
+draws.
+
+When \code{x} and \code{y} are both time series, they are compared over the times they share, as
+\code{\link[stats:acf]{stats::ccf()}} does (through \code{\link[stats:ts.union]{stats::ts.intersect()}}): the result is xi of the values in the
+common window, and carries an attribute \code{"window"} describing it. The two series must have the
+same frequency and at least 2 times in common. A series without a time axis can only be paired
+with one of the same length.
 }
 \examples{
 # Old Faithful: the waiting time says more about the eruption than the reverse?
@@ -37,6 +53,16 @@ xi_cor(faithful$eruptions, faithful$waiting)
 # A dependence that no correlation coefficient sees
 x <- seq(-1, 1, length.out = 200)
 c(pearson = cor(x, x^2), xi = xi_cor(x, x^2))
+
+# Every ordered pair of columns, like cor()
+round(xi_cor(diff(log(EuStockMarkets))), 3)
+
+# Two time series over the years they share: log(lynx) one year earlier against log(lynx) is
+# its xi autocorrelation at lag 1 (lynx has tied values, ranked by draws: hence the seeds)
+set.seed(1)
+xi_cor(stats::lag(log(lynx), -1), log(lynx))
+set.seed(1)
+xi_acf(log(lynx), max_lag = 1, n_surr = 0)$xi
 }
 \references{
 Chatterjee, S. (2021). A new coefficient of correlation. \emph{Journal of the American

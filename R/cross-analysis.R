@@ -28,16 +28,19 @@ cross_tests <- function(xi, lag, tested, maxima, alpha) {
                             maxima[keys$group[i], keys$family[i], ]
                           }), alpha)
   p_family <- array(NA_real_, dim(xi), dimnames(xi))
+  p_adjusted <- p_family
   significant <- array(FALSE, dim(xi), dimnames(xi))
   for (i in seq_along(members)) {
     p_family[members[[i]]] <- result$p_family[[i]]
+    p_adjusted[members[[i]]] <- result$p_adjusted[[i]]
     significant[members[[i]]] <- result$significant[[i]]
   }
   threshold <- matrix(NA_real_, 2, length(fams), dimnames = list(lag_groups, fams))
   threshold[cbind(keys$group, keys$family)] <- result$threshold
   null_max <- aperm(maxima, c(3, 1, 2))
   dimnames(null_max) <- list(NULL, lag_groups[seq_len(dim(maxima)[1])], fams)
-  list(p_global = result$p_global, p_family = p_family, significant = significant,
+  list(p_global = result$p_global, p_family = p_family, p_adjusted = p_adjusted,
+       significant = significant,
        threshold = threshold, null_max = null_max)
 }
 

@@ -14,10 +14,11 @@
 # standardised by the mean and standard deviation of the family's pool: of two members with the
 # same smallest p-value, the one whose standardised maximum is larger counts as more extreme.
 #
-# A statistic is declared significant when its own (p-value, standardised value) is at least as
-# extreme as that of the least extreme member that still rejects: then the global test rejects
-# whenever any statistic is declared, and declares at least the statistic that made it reject. So
-# the chance of declaring any statistic significant when nothing is there is at most alpha.
+# Each statistic gets an adjusted p-value, (1 + number of surrogates whose most extreme family is
+# at least as extreme as the statistic) / (B + 1), and is declared significant when it is at most
+# alpha. The global p-value is the smallest adjusted p-value of the data's statistics, so the
+# global test rejects exactly when some statistic is declared, and the chance of declaring any
+# statistic significant when nothing is there is at most alpha.
 
 # For each member of `pool`, (1 + number of other members >= it) / length(pool); NA members get 1.
 pooled_p_values <- function(pool) {
@@ -46,14 +47,18 @@ standardised <- function(v, scale) {
   z
 }
 
-# Whether key (p, z) is at least as extreme as key (p_ref, z_ref): a smaller p, or the same p and
-# a z at least as large.
-as_extreme <- function(p, z, p_ref, z_ref) {
-  !is.na(p) & (p < p_ref | (p == p_ref & z >= z_ref))
+# For statistics with keys (p, z), how many of the reference keys (p_ref, z_ref) are at least as
+# extreme: a smaller p, or the same p and a z at least as large.
+at_least_as_extreme <- function(p, z, p_ref, z_ref) {
+  vapply(seq_along(p), function(i) {
+    sum(p_ref < p[i] | (p_ref == p[i] & z_ref >= z[i]))
+  }, numeric(1))
 }
 
 # observed: one maximum per family (NA where a family has no defined statistic); null: a B x
-# families matrix of the surrogates' family maxima.
+# families matrix of the surrogates' family maxima. Returns the global p-value, each family's
+# standardisation and the surrogates' keys: their smallest family p-value in the pool and the
+# largest standardised maximum among the families that reach it.
 global_test <- function(observed, null, alpha) {
   null <- matrix(null, ncol = length(observed))
   members <- nrow(null) + 1
@@ -62,27 +67,29 @@ global_test <- function(observed, null, alpha) {
   family_p <- matrix(vapply(pools, pooled_p_values, numeric(members)), nrow = members)
   family_z <- matrix(vapply(seq_along(pools), function(f) standardised(pools[[f]], scales[[f]]),
                             numeric(members)), nrow = members)
-  # Each member's most extreme family: its smallest p, and among those its largest z.
   smallest <- apply(family_p, 1, min)
   largest_z <- vapply(seq_len(members), function(i) {
     max(family_z[i, family_p[i, ] == smallest[i]])
   }, numeric(1))
-  order_key <- order(smallest, -largest_z)
-  sorted_p <- smallest[order_key]
-  sorted_z <- largest_z[order_key]
-  same <- c(FALSE, sorted_p[-1] == sorted_p[-members] & sorted_z[-1] == sorted_z[-members])
-  group <- cumsum(!same)
-  at_most <- numeric(members)
-  at_most[order_key] <- tapply(seq_len(members), group, max)[group]
-  p_members <- at_most / members
-  rejecting <- which(p_members <= alpha)
-  critical <- if (length(rejecting) > 0) {
-    last <- rejecting[order(smallest[rejecting], -largest_z[rejecting])][length(rejecting)]
-    c(p = smallest[last], z = largest_z[last])
-  } else {
-    c(p = 0, z = Inf)
-  }
-  list(p_global = p_members[1], critical = critical, scales = scales)
+  surrogates <- list(p = smallest[-1], z = largest_z[-1])
+  list(
+    p_global = (1 + at_least_as_extreme(smallest[1], largest_z[1], surrogates$p, surrogates$z)) /
+      members,
+    scales = scales,
+    surrogates = surrogates
+  )
+}
+
+# The surrogate key a statistic's key must be strictly more extreme than to be declared at alpha:
+# the (K + 1)-th most extreme, K = floor(alpha * (B + 1)) - 1 being how many may be at least as
+# extreme. p = 0 where nothing can be declared, p = Inf where everything is.
+critical_key <- function(surrogates, alpha) {
+  members <- length(surrogates$p) + 1
+  allowed <- floor(alpha * members + 1e-9) - 1
+  if (allowed < 0) return(c(p = 0, z = Inf))
+  if (allowed >= length(surrogates$p)) return(c(p = Inf, z = -Inf))
+  ranked <- order(surrogates$p, -surrogates$z)[allowed + 1]
+  c(p = surrogates$p[ranked], z = surrogates$z[ranked])
 }
 
 # The family p-value of each statistic against its family's surrogate maxima, as in the pool:
@@ -93,20 +100,21 @@ family_p_values <- function(statistics, null_max) {
   p
 }
 
-# The statistic a member of a family must reach to be declared significant, for plots and prints:
-# above the surrogate maxima that a p-value below the critical one leaves, or, at the critical
-# p-value, at the critical standardised value. NA when no statistic can be declared.
+# The statistic a member of a family must exceed to be declared significant, for plots and prints:
+# above the surrogate maxima that leave its p-value below the critical one, or, at the critical
+# p-value, above the critical standardised value. NA when no statistic can be declared.
 global_threshold <- function(null_max, critical, scale) {
   size <- length(null_max) + 1
   sorted <- sort(null_max, decreasing = TRUE, na.last = TRUE)
-  # p <= q needs more than q * size - 1 surrogate maxima below the statistic.
+  # p <= q needs fewer than q * size surrogate maxima at or above the statistic.
   exceeds <- function(q) {
-    allowed <- round(q * size) - 1
+    allowed <- floor(q * size + 1e-9) - 1
     if (allowed < 0) return(Inf)
     if (allowed + 1 > length(sorted) || is.na(sorted[allowed + 1])) return(-Inf)
     sorted[allowed + 1]
   }
   if (critical[["p"]] <= 0) return(NA_real_)
+  if (is.infinite(critical[["p"]])) return(-Inf)
   at_critical <- exceeds(critical[["p"]])
   below_critical <- exceeds(critical[["p"]] - 1 / size)
   reach <- scale[["centre"]] + critical[["z"]] * scale[["spread"]]
@@ -122,20 +130,28 @@ test_families <- function(statistics, null_max, alpha) {
     if (all(is.na(v))) NA_real_ else max(v, na.rm = TRUE)
   }, numeric(1))
   global <- global_test(observed, do.call(cbind, null_max), alpha)
+  members <- length(global$surrogates$p) + 1
   p_family <- Map(function(v, null) {
     p <- v
     p[] <- family_p_values(as.vector(v), null)
     p
   }, statistics, null_max)
-  significant <- Map(function(v, p, scale) {
-    as_extreme(p, standardised(v, scale), global$critical[["p"]], global$critical[["z"]])
+  p_adjusted <- Map(function(v, p, scale) {
+    adjusted <- p
+    defined <- !is.na(p)
+    adjusted[defined] <- (1 + at_least_as_extreme(p[defined], standardised(v[defined], scale),
+                                                  global$surrogates$p, global$surrogates$z)) /
+      members
+    adjusted
   }, statistics, p_family, global$scales)
+  critical <- critical_key(global$surrogates, alpha)
   list(
     p_global = global$p_global,
     p_family = p_family,
-    significant = significant,
+    p_adjusted = p_adjusted,
+    significant = lapply(p_adjusted, function(p) !is.na(p) & p <= alpha),
     threshold = vapply(seq_along(null_max), function(f) {
-      global_threshold(null_max[[f]], global$critical, global$scales[[f]])
+      global_threshold(null_max[[f]], critical, global$scales[[f]])
     }, numeric(1))
   )
 }
@@ -148,6 +164,6 @@ family_tests <- function(xi, null_max, alpha) {
                           alpha)
   shaped <- function(parts) matrix(unlist(parts), ncol = length(fams), dimnames = dimnames(xi))
   list(p_global = tested$p_global, p_family = shaped(tested$p_family),
-       significant = shaped(tested$significant),
+       p_adjusted = shaped(tested$p_adjusted), significant = shaped(tested$significant),
        threshold = stats::setNames(tested$threshold, fams))
 }

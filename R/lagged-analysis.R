@@ -57,7 +57,8 @@ run_lagged_analysis <- function(X, empirical, surrogate, groups, keep_every, s, 
     combine = function(parts) {
       list(every = bind_slices(lapply(parts, `[[`, "every")),
            maxima = bind_slices(lapply(parts, `[[`, "maxima")))
-    }
+    },
+    call = call
   )
   list(empirical = data$empirical, every = batches$every, maxima = batches$maxima)
 }

@@ -61,7 +61,7 @@ marks_legend <- function(alpha, pointwise = TRUE) {
 # Lags as "lag 3", with the lag in the time units of a time series: "lag 3 (0.25)".
 lag_labels <- function(lag, tsp) {
   if (is.null(tsp) || tsp[3] == 1) return(as.character(lag))
-  sprintf("%d (%s)", lag, format(round(lag / tsp[3], 3)))
+  sprintf("%d (%s)", lag, format(round(lag_time_units(lag, tsp[3])$time, 3)))
 }
 
 lag_list <- function(lags, tsp) {

@@ -91,3 +91,8 @@ lag_time_units <- function(lag, frequency) {
   }
   list(time = lag / frequency, unit = unit)
 }
+
+# The time base (start, end, frequency) of a common window, as stats::tsp() gives it; NULL without.
+window_tsp <- function(window) {
+  if (is.null(window)) NULL else c(window$start, window$end, window$frequency)
+}

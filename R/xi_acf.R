@@ -111,7 +111,11 @@
 #'       `magnitudes`).}
 #'     \item{`p_pointwise`, `p_family`}{matrices of the same shape: each statistic's p-value
 #'       against the surrogates' values at its lag, and against its family's surrogate maxima.}
-#'     \item{`significant`}{a logical matrix of the same shape: the lags the global test declares.}
+#'     \item{`p_adjusted`}{a matrix of the same shape: each statistic's p-value in the global test,
+#'       `(1 + number of surrogates whose most extreme family is at least as extreme) / (n_surr +
+#'       1)`; `p_global` is the smallest of them.}
+#'     \item{`significant`}{a logical matrix of the same shape: the lags the global test declares,
+#'       those whose `p_adjusted` is at most `alpha`.}
 #'     \item{`threshold_pointwise`}{per lag and family, the pointwise threshold at `alpha`.}
 #'     \item{`threshold`}{per family, the statistic above which a lag is declared significant.}
 #'     \item{`p_global`}{the p-value of the global test.}
@@ -199,6 +203,7 @@ new_xi_acf <- function(raw, series, s) {
       xi = xi,
       p_pointwise = sapply(fams, function(f) mc_p_value_rows(xi[, f], pointwise[, f, ])),
       p_family = tested$p_family,
+      p_adjusted = tested$p_adjusted,
       significant = tested$significant,
       threshold_pointwise = sapply(fams, function(f) mc_threshold_rows(pointwise[, f, ], s$alpha)),
       threshold = tested$threshold,
@@ -214,7 +219,7 @@ new_xi_acf <- function(raw, series, s) {
 #' Methods for xi autocorrelation results
 #'
 #' An `xi_acf` object is what [xi_acf()] returns. `print()` shows, lag by lag and for each family,
-#' the statistic, its pointwise and family p-values and its mark; `summary()` gives the global
+#' the statistic, its p-value in the global test (`p_adjusted`) and its mark; `summary()` gives the global
 #' test and the significant lags; `as.data.frame()` gives one row per lag and family; `plot()`
 #' draws one panel per family with the statistics as vertical bars in the manner of
 #' [stats::plot.acf()], the pointwise thresholds as a dashed line, the threshold of the global test
@@ -225,7 +230,7 @@ new_xi_acf <- function(raw, series, s) {
 #' @param ... Further graphical parameters (`col`, `lwd`, `main`, `ylim`, `cex`, ...) for
 #'   [plot.default()] in `plot()`; ignored otherwise.
 #' @return `as.data.frame()`: a data frame with columns `lag` (and `lag_time`, the lag in the time
-#'   units of a time series), `family`, `xi`, `p_pointwise`, `p_family`, `significant`,
+#'   units of a time series), `family`, `xi`, `p_pointwise`, `p_family`, `p_adjusted`, `significant`,
 #'   `threshold_pointwise` and `threshold`. `summary()`: an object of class `summary.xi_acf`.
 #'   `print()` and `plot()` return `x` invisibly.
 #' @name xi_acf-class
@@ -247,6 +252,7 @@ as.data.frame.xi_acf <- function(x, row.names = NULL, optional = FALSE, ...) {
   out$xi <- as.vector(x$xi)
   out$p_pointwise <- as.vector(x$p_pointwise)
   out$p_family <- as.vector(x$p_family)
+  out$p_adjusted <- as.vector(x$p_adjusted)
   out$significant <- as.vector(x$significant)
   out$threshold_pointwise <- as.vector(x$threshold_pointwise)
   out$threshold <- rep(x$threshold, each = length(x$lag))
@@ -264,7 +270,7 @@ print.xi_acf <- function(x, ...) {
   table <- data.frame(lag = lag_labels(x$lag, s$tsp))
   for (f in colnames(x$xi)) {
     table[[f]] <- x$xi[, f]
-    table[[paste0("p_", f)]] <- x$p_family[, f]
+    table[[paste0("p_", f)]] <- x$p_adjusted[, f]
     table[[paste0("sig_", f)]] <- significance_marks(x$significant[, f], x$p_pointwise[, f],
                                                      s$alpha)
   }

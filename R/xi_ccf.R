@@ -69,9 +69,10 @@
 #'   \describe{
 #'     \item{`lag`}{the lags, `0:max_lag`.}
 #'     \item{`xi`}{an array of statistics with dimensions lag x direction x family.}
-#'     \item{`p_pointwise`, `p_family`, `significant`, `threshold_pointwise`}{arrays of the same
-#'       shape: p-values against the surrogates' values at the same lag and direction and against
-#'       the family maxima, the lags the global test declares, and the pointwise thresholds.}
+#'     \item{`p_pointwise`, `p_family`, `p_adjusted`, `significant`, `threshold_pointwise`}{arrays
+#'       of the same shape: p-values against the surrogates' values at the same lag and direction,
+#'       against the family maxima and in the global test (see [xi_acf()]), the lags the global
+#'       test declares, and the pointwise thresholds.}
 #'     \item{`threshold`}{the thresholds of the global test, a matrix of lag groups (`lag0`,
 #'       `lagged`) x families.}
 #'     \item{`p_global`}{the p-value of the global test.}
@@ -114,7 +115,7 @@ xi_ccf <- function(x, y, max_lag = NULL, n_surr = 199, max_iter = 100, bidirecti
   end_match <- check_flag(end_match, "end_match")
   s <- c(s, null = null, null_kind = null, ties = ties, surrogate_scale = surrogate_scale,
          backend = backend, bidirectional = bidirectional,
-         list(tsp = aligned$tsp, window = aligned$window))
+         list(tsp = window_tsp(aligned$window), window = aligned$window$label))
   check_finite_for_scale(v, "x", surrogate_scale, s$n_surr, call)
   check_finite_for_scale(w, "y", surrogate_scale, s$n_surr, call)
   warn_if_heavily_tied(cbind(v, w), "x and y", s$n_surr, call)
@@ -163,6 +164,7 @@ new_xi_ccf <- function(raw, series, s) {
       xi = xi,
       p_pointwise = cell(function(v, null) mc_p_value(v, null[!is.na(null)], length(null))),
       p_family = tested$p_family,
+      p_adjusted = tested$p_adjusted,
       significant = tested$significant,
       threshold_pointwise = cell(function(v, null) mc_threshold(null, s$alpha)),
       threshold = tested$threshold,
@@ -178,7 +180,7 @@ new_xi_ccf <- function(raw, series, s) {
 #' Methods for xi cross-correlation results
 #'
 #' An `xi_ccf` object is what [xi_ccf()] returns. `print()` shows, for each direction, the
-#' statistics of both families with their family p-values and marks; `summary()` gives the global
+#' statistics of both families with their p-values in the global test and marks; `summary()` gives the global
 #' test and the significant lags of each direction and family; `as.data.frame()` gives one row per
 #' direction, lag and family; `plot()` draws one panel per direction and family with the
 #' statistics as vertical bars, the pointwise thresholds as dashed lines, the thresholds of the
@@ -190,7 +192,8 @@ new_xi_ccf <- function(raw, series, s) {
 #' @param ... Further graphical parameters (`col`, `lwd`, `main`, `ylim`, `cex`, ...) for
 #'   [plot.default()] in `plot()`; ignored otherwise.
 #' @return `as.data.frame()`: a data frame with columns `lead`, `follow`, `lag` (and `lag_time` for
-#'   time series), `family`, `xi`, `p_pointwise`, `p_family`, `significant` and `threshold`.
+#'   time series), `family`, `xi`, `p_pointwise`, `p_family`, `p_adjusted`, `significant` and
+#'   `threshold`.
 #'   `summary()`: an object of class `summary.xi_ccf`. `print()` and `plot()` return `x`
 #'   invisibly.
 #' @name xi_ccf-class
@@ -216,6 +219,7 @@ as.data.frame.xi_ccf <- function(x, row.names = NULL, optional = FALSE, ...) {
   out$xi <- as.vector(x$xi)
   out$p_pointwise <- as.vector(x$p_pointwise)
   out$p_family <- as.vector(x$p_family)
+  out$p_adjusted <- as.vector(x$p_adjusted)
   out$significant <- as.vector(x$significant)
   out$threshold <- x$threshold[cbind(ifelse(grid$lag == 0, "lag0", "lagged"), grid$family)]
   out
@@ -236,7 +240,7 @@ print.xi_ccf <- function(x, ...) {
     table <- data.frame(lag = lag_labels(x$lag, s$tsp))
     for (f in dimnames(x$xi)$family) {
       table[[f]] <- x$xi[, d, f]
-      table[[paste0("p_", f)]] <- x$p_family[, d, f]
+      table[[paste0("p_", f)]] <- x$p_adjusted[, d, f]
       table[[paste0("sig_", f)]] <- significance_marks(x$significant[, d, f],
                                                        x$p_pointwise[, d, f], s$alpha)
     }

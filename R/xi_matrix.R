@@ -44,9 +44,9 @@
 #'   \describe{
 #'     \item{`xi`}{the lagged xi matrices, an array of dimensions k x k x (`max_lag` + 1) x
 #'       families with dimnames `lead`, `follow` (the column names), `lag` and `family`.}
-#'     \item{`p_family`, `significant`}{arrays of the same shape: the p-values of the cross pairs
-#'       against their family's surrogate maxima (`NA` on the diagonal) and the cells the global
-#'       test declares.}
+#'     \item{`p_family`, `p_adjusted`, `significant`}{arrays of the same shape: the p-values of
+#'       the cross pairs against their family's surrogate maxima and in the global test (see
+#'       [xi_acf()]; `NA` on the diagonal), and the cells the global test declares.}
 #'     \item{`threshold`}{the thresholds of the global test, a matrix of lag groups (`lag0`,
 #'       `lagged`) x families.}
 #'     \item{`p_global`}{the p-value of the global test.}
@@ -110,6 +110,7 @@ new_xi_matrix <- function(raw, names, s) {
   out <- list(
     xi = xi,
     p_family = tested$p_family,
+    p_adjusted = tested$p_adjusted,
     significant = tested$significant,
     threshold = tested$threshold,
     p_global = tested$p_global,
@@ -131,6 +132,7 @@ cells_data_frame <- function(x) {
   out$family <- grid$family
   out$xi <- as.vector(x$xi)
   out$p_family <- as.vector(x$p_family)
+  out$p_adjusted <- as.vector(x$p_adjusted)
   out$significant <- as.vector(x$significant)
   out$threshold <- threshold
   out
@@ -151,7 +153,7 @@ cells_data_frame <- function(x) {
 #' @param ... Further graphical parameters for [graphics::image()] in `plot()` (`main` replaces
 #'   the overall title); ignored otherwise.
 #' @return `as.data.frame()`: a data frame with columns `lead`, `follow`, `lag` (and `lag_time` for
-#'   time series), `family`, `xi`, `p_family`, `significant` and `threshold`. `summary()`: an
+#'   time series), `family`, `xi`, `p_family`, `p_adjusted`, `significant` and `threshold`. `summary()`: an
 #'   object of class `summary.xi_matrix`. `print()` and `plot()` return `x` invisibly.
 #' @name xi_matrix-class
 #' @examples
@@ -194,7 +196,7 @@ print.xi_matrix <- function(x, ...) {
   } else {
     cat("Cross pairs declared significant by the global test:\n")
     hits$lag <- lag_labels(hits$lag, s$tsp)
-    print_table(hits[c("lead", "follow", "lag", "family", "xi", "p_family")])
+    print_table(hits[c("lead", "follow", "lag", "family", "xi", "p_adjusted")])
   }
   invisible(x)
 }
@@ -232,7 +234,7 @@ print.summary.xi_matrix <- function(x, ...) {
   cat("Cross pairs declared significant, per lag and family:\n")
   print_table(x$per_lag)
   cat("\nStrongest cross pairs:\n")
-  print_table(x$strongest[c("lead", "follow", "lag", "family", "xi", "p_family", "significant")])
+  print_table(x$strongest[c("lead", "follow", "lag", "family", "xi", "p_adjusted", "significant")])
   invisible(x)
 }
 

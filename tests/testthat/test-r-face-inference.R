@@ -66,6 +66,7 @@ test_that("a statistic is declared significant exactly when the global test reje
     tested <- morva:::test_families(statistics, null, 0.05)
     declared <- any(unlist(tested$significant))
     expect_identical(declared, tested$p_global <= 0.05, label = paste("trial", trial))
+    expect_identical(tested$p_global, min(1, unlist(tested$p_adjusted), na.rm = TRUE))
     for (f in seq_len(families)) {
       above <- !is.na(statistics[[f]]) & statistics[[f]] > tested$threshold[f] + 1e-9
       expect_true(all(tested$significant[[f]][above]), label = paste("trial", trial, f))

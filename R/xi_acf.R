@@ -34,7 +34,9 @@
 #' * **One global test** (`p_global` of [summary()][xi_acf-class]): all lags of both families at
 #'   once. Each family's largest statistic is compared with the surrogates' largest values, and
 #'   the families are combined by the smallest of their p-values, calibrated on the surrogates
-#'   themselves. It rejects with probability at most `alpha` under the null.
+#'   themselves. It rejects with probability at most `alpha` under the null. One more family, the
+#'   sum of the magnitudes' statistics over all lags (`joint`), sees a weak dependence spread over
+#'   many lags, as in a GARCH process, which no single lag shows.
 #' * **Significant lags** (marked `*`) are the lags this one procedure declares: a lag is
 #'   significant when its family p-value (its statistic against the family's surrogate maxima) is
 #'   small enough to make the global test reject on its own. So the chance that any lag is
@@ -118,10 +120,12 @@
 #'       those whose `p_adjusted` is at most `alpha`.}
 #'     \item{`threshold_pointwise`}{per lag and family, the pointwise threshold at `alpha`.}
 #'     \item{`threshold`}{per family, the statistic above which a lag is declared significant.}
+#'     \item{`joint`}{the magnitudes over all lags jointly: their sum of statistics `xi`, its
+#'       `p_family`, `p_adjusted`, `significant` and `threshold` (`NULL` without magnitudes).}
 #'     \item{`p_global`}{the p-value of the global test.}
 #'     \item{`null`}{the surrogate distributions: `pointwise`, an array lags x families x
-#'       `n_surr` of every surrogate's statistics, and `max`, an `n_surr` x families matrix of
-#'       each surrogate's family maxima.}
+#'       `n_surr` of every surrogate's statistics, `max`, an `n_surr` x families matrix of each
+#'       surrogate's family maxima, and `joint`, each surrogate's sum of magnitude statistics.}
 #'     \item{`series`}{the name of the series.}
 #'     \item{`settings`}{the settings of the analysis, with `n`, the rows analysed (`rows`), the
 #'       time series attributes (`tsp`) and, for `null = "residuals"`, the AR order (`ar_order`).}
@@ -196,7 +200,11 @@ new_xi_acf <- function(raw, series, s) {
                      dimnames = list(NULL, fams, NULL))
   null_max <- t(matrix(raw$maxima, nrow = length(fams)))
   colnames(null_max) <- fams
-  tested <- family_tests(xi, null_max, s$alpha)
+  joint <- if ("magnitudes" %in% fams) {
+    list(statistic = sum(xi[, "magnitudes"]),
+         null = colSums(matrix(pointwise[, "magnitudes", ], nrow = length(lag))))
+  }
+  tested <- family_tests(xi, null_max, s$alpha, joint)
   structure(
     list(
       lag = lag,
@@ -207,8 +215,9 @@ new_xi_acf <- function(raw, series, s) {
       significant = tested$significant,
       threshold_pointwise = sapply(fams, function(f) mc_threshold_rows(pointwise[, f, ], s$alpha)),
       threshold = tested$threshold,
+      joint = tested$joint,
       p_global = tested$p_global,
-      null = list(pointwise = pointwise, max = null_max),
+      null = list(pointwise = pointwise, max = null_max, joint = joint$null),
       series = series,
       settings = s
     ),
@@ -276,6 +285,11 @@ print.xi_acf <- function(x, ...) {
   }
   names(table)[startsWith(names(table), "sig_")] <- ""
   print_table(table)
+  if (!is.null(x$joint)) {
+    cat(sprintf("\n  Magnitudes over lags 1 to %d jointly (sum of xi): %s, p = %s %s\n", max(x$lag),
+                fmt(x$joint$xi), fmt(x$joint$p_adjusted),
+                if (isTRUE(x$joint$significant)) "*" else ""))
+  }
   cat(marks_legend(s$alpha), sep = "")
   invisible(x)
 }
@@ -294,6 +308,7 @@ summary.xi_acf <- function(object, ...) {
       pointwise = lapply(stats::setNames(fams, fams),
                          function(f) object$lag[object$p_pointwise[, f] <= object$settings$alpha]),
       largest = largest_statistics(object$xi, object$lag),
+      joint = object$joint,
       n_lags = length(object$lag)
     ),
     class = "summary.xi_acf"
@@ -316,6 +331,10 @@ print.summary.xi_acf <- function(x, ...) {
     cat(sprintf("  pointwise only at %s: %s (about %s of %d expected by chance)\n",
                 format(s$alpha), lag_list(setdiff(x$pointwise[[f]], x$significant[[f]]), s$tsp),
                 format(round(s$alpha * x$n_lags, 1)), x$n_lags))
+  }
+  if (!is.null(x$joint)) {
+    cat(sprintf("Magnitudes over all lags jointly (sum of xi): %s, p = %s%s\n", fmt(x$joint$xi),
+                fmt(x$joint$p_adjusted), if (isTRUE(x$joint$significant)) ", significant" else ""))
   }
   invisible(x)
 }

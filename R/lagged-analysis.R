@@ -13,6 +13,12 @@ check_neighbours <- function(neighbours, call = sys.call(-1)) {
   neighbours
 }
 
+# The number of neighbours the analyses compare by default: 20, as the power study chose, or a
+# fifth of a series of fewer than 100 values.
+default_neighbours <- function(n) {
+  as.integer(max(1, min(20, floor(n / 5))))
+}
+
 # Lag items as the native analysis reads them: one row (lead, follow, lag, group), 0-based series.
 lag_items <- function(lead, follow, lag, group = 0L) {
   size <- length(lag)

@@ -49,6 +49,23 @@
 #' A p-value is `(1 + number of surrogate values >= the observed value) / (n_surr + 1)`. With fewer
 #' than `1 / alpha - 1` surrogates no lag can be significant.
 #'
+#' @section Defaults:
+#' The defaults `neighbours = 20`, `max_lag = 5` and `end_match = TRUE` were chosen by a Monte Carlo
+#' study (`bench/tune-defaults.R` in the source repository: n = 100 and 250, 99 surrogates, 100
+#' replications a cell) on a tuning set of models that is not the one reported below: AR(1) with
+#' phi = 0.3 and 0.9 and an AR(2) with complex roots (nulls), ARCH(1) 0.3 + 0.5 x^2, GARCH(1,1)
+#' 0.05/0.15/0.8, a bilinear, a nonlinear moving average, a threshold and a sign autoregression
+#' with smaller coefficients than the reported ones. Mean power over the six alternatives at n =
+#' 250 rose with M (M = 1, 5, 10, 20: 0.15, 0.39, 0.52, 0.61) and fell with the window (5 lags:
+#' 0.61; 10 log10(n) = 23 lags: 0.56). Without end matching the test rejected 15 % of AR(2)
+#' series at n = 200 with M = 20 (1000 replications), with it 6 %.
+#'
+#' Measured size and power of the defaults, side by side with the established tests (tseries'
+#' Teraesvirta and White tests, BDS on AR residuals, McLeod-Li), on the models of the table below
+#' (`bench/power.R`):
+#'
+#' POWER_TABLE
+#'
 #' @section Surrogate scale:
 #' IAAFT surrogates are an accurate null only for near-Gaussian values: on skewed data they
 #' misrepresent the linear dependence, and the test rejects far too often. On the exponential of
@@ -95,7 +112,8 @@
 #' @param null `"surrogates"` (the default), IAAFT surrogates of the series, or `"residuals"`,
 #'   permutations of the residuals of an autoregressive fit. See the section *What is tested*.
 #' @param neighbours The number M of right nearest neighbours of the boosted xi, a whole number
-#'   from 1 to 1024; by default 5. `1` gives Chatterjee's xi.
+#'   from 1 to 1024; by default 20, or `n / 5` for series of fewer than 100 values. `1` gives
+#'   Chatterjee's xi. See the section *Defaults*.
 #' @param ties How ties are handled: `"chatterjee"` (the default), Chatterjee's definition, or
 #'   `"position"`, the rule of the package's registered routines (ties in x kept in their order of
 #'   position, ties in y broken at random).
@@ -153,7 +171,7 @@
 #' summary(xi_acf(r, n_surr = 99))
 #' @export
 xi_acf <- function(x, max_lag = NULL, n_surr = 199, max_iter = 100, alpha = 0.05,
-                   null = c("surrogates", "residuals"), neighbours = 5,
+                   null = c("surrogates", "residuals"), neighbours = NULL,
                    ties = c("chatterjee", "position"), magnitudes = TRUE,
                    surrogate_scale = c("normal_scores", "data"), end_match = TRUE,
                    backend = c("threads", "future")) {
@@ -165,7 +183,7 @@ xi_acf <- function(x, max_lag = NULL, n_surr = 199, max_iter = 100, alpha = 0.05
   backend <- match.arg(backend)
   v <- as_series(x, "x")
   s <- check_analysis_settings(length(v), max_lag, n_surr, max_iter, alpha, 1, "x")
-  s$neighbours <- check_neighbours(neighbours)
+  s$neighbours <- check_neighbours(if (is.null(neighbours)) default_neighbours(s$n) else neighbours)
   s$magnitudes <- check_flag(magnitudes, "magnitudes")
   end_match <- check_flag(end_match, "end_match")
   s <- c(s, null = null, ties = ties, surrogate_scale = surrogate_scale, backend = backend,

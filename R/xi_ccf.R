@@ -95,7 +95,7 @@
 #' head(as.data.frame(cc))
 #' @export
 xi_ccf <- function(x, y, max_lag = NULL, n_surr = 199, max_iter = 100, bidirectional = TRUE,
-                   alpha = 0.05, null = c("independent", "shared_phases"), neighbours = 5,
+                   alpha = 0.05, null = c("independent", "shared_phases"), neighbours = NULL,
                    ties = c("chatterjee", "position"), magnitudes = TRUE,
                    surrogate_scale = c("normal_scores", "data"), end_match = TRUE,
                    backend = c("threads", "future")) {
@@ -110,7 +110,7 @@ xi_ccf <- function(x, y, max_lag = NULL, n_surr = 199, max_iter = 100, bidirecti
   w <- aligned$y
   s <- check_analysis_settings(length(v), max_lag, n_surr, max_iter, alpha, 0, "x")
   bidirectional <- check_flag(bidirectional, "bidirectional")
-  s$neighbours <- check_neighbours(neighbours)
+  s$neighbours <- check_neighbours(if (is.null(neighbours)) default_neighbours(s$n) else neighbours)
   s$magnitudes <- check_flag(magnitudes, "magnitudes")
   end_match <- check_flag(end_match, "end_match")
   s <- c(s, null = null, null_kind = null, ties = ties, surrogate_scale = surrogate_scale,

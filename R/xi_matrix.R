@@ -65,7 +65,7 @@
 #' plot(m)
 #' @export
 xi_matrix <- function(X, max_lag = NULL, n_surr = 199, max_iter = 100, alpha = 0.05,
-                      null = c("independent", "shared_phases"), neighbours = 5,
+                      null = c("independent", "shared_phases"), neighbours = NULL,
                       ties = c("chatterjee", "position"), magnitudes = TRUE,
                       surrogate_scale = c("normal_scores", "data"), end_match = TRUE,
                       backend = c("threads", "future")) {
@@ -76,7 +76,7 @@ xi_matrix <- function(X, max_lag = NULL, n_surr = 199, max_iter = 100, alpha = 0
   backend <- match.arg(backend)
   M <- as_series_matrix(X, "X")
   s <- check_analysis_settings(nrow(M), max_lag, n_surr, max_iter, alpha, 0, "X")
-  s$neighbours <- check_neighbours(neighbours)
+  s$neighbours <- check_neighbours(if (is.null(neighbours)) default_neighbours(s$n) else neighbours)
   s$magnitudes <- check_flag(magnitudes, "magnitudes")
   end_match <- check_flag(end_match, "end_match")
   s <- c(s, null = null, null_kind = null, ties = ties, surrogate_scale = surrogate_scale,

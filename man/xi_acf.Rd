@@ -11,7 +11,7 @@ xi_acf(
   max_iter = 100,
   alpha = 0.05,
   null = c("surrogates", "residuals"),
-  neighbours = 5,
+  neighbours = NULL,
   ties = c("chatterjee", "position"),
   magnitudes = TRUE,
   surrogate_scale = c("normal_scores", "data"),
@@ -35,7 +35,8 @@ cost power: a dependence at a short lag is diluted among the maxima of many lags
 permutations of the residuals of an autoregressive fit. See the section \emph{What is tested}.}
 
 \item{neighbours}{The number M of right nearest neighbours of the boosted xi, a whole number
-from 1 to 1024; by default 5. \code{1} gives Chatterjee's xi.}
+from 1 to 1024; by default 20, or \code{n / 5} for series of fewer than 100 values. \code{1} gives
+Chatterjee's xi. See the section \emph{Defaults}.}
 
 \item{ties}{How ties are handled: \code{"chatterjee"} (the default), Chatterjee's definition, or
 \code{"position"}, the rule of the package's registered routines (ties in x kept in their order of
@@ -66,10 +67,12 @@ against the surrogates' values at its lag, and against its family's surrogate ma
 those whose \code{p_adjusted} is at most \code{alpha}.}
 \item{\code{threshold_pointwise}}{per lag and family, the pointwise threshold at \code{alpha}.}
 \item{\code{threshold}}{per family, the statistic above which a lag is declared significant.}
+\item{\code{joint}}{the magnitudes over all lags jointly: their sum of statistics \code{xi}, its
+\code{p_family}, \code{p_adjusted}, \code{significant} and \code{threshold} (\code{NULL} without magnitudes).}
 \item{\code{p_global}}{the p-value of the global test.}
 \item{\code{null}}{the surrogate distributions: \code{pointwise}, an array lags x families x
-\code{n_surr} of every surrogate's statistics, and \code{max}, an \code{n_surr} x families matrix of
-each surrogate's family maxima.}
+\code{n_surr} of every surrogate's statistics, \code{max}, an \code{n_surr} x families matrix of each
+surrogate's family maxima, and \code{joint}, each surrogate's sum of magnitude statistics.}
 \item{\code{series}}{the name of the series.}
 \item{\code{settings}}{the settings of the analysis, with \code{n}, the rows analysed (\code{rows}), the
 time series attributes (\code{tsp}) and, for \code{null = "residuals"}, the AR order (\code{ar_order}).}
@@ -114,7 +117,9 @@ residuals.
 \item \strong{One global test} (\code{p_global} of \link[=xi_acf-class]{summary()}): all lags of both families at
 once. Each family's largest statistic is compared with the surrogates' largest values, and
 the families are combined by the smallest of their p-values, calibrated on the surrogates
-themselves. It rejects with probability at most \code{alpha} under the null.
+themselves. It rejects with probability at most \code{alpha} under the null. One more family, the
+sum of the magnitudes' statistics over all lags (\code{joint}), sees a weak dependence spread over
+many lags, as in a GARCH process, which no single lag shows.
 \item \strong{Significant lags} (marked \code{*}) are the lags this one procedure declares: a lag is
 significant when its family p-value (its statistic against the family's surrogate maxima) is
 small enough to make the global test reject on its own. So the chance that any lag is
@@ -127,6 +132,25 @@ a lag marked \code{.} is significant pointwise only.
 
 A p-value is \verb{(1 + number of surrogate values >= the observed value) / (n_surr + 1)}. With fewer
 than \code{1 / alpha - 1} surrogates no lag can be significant.
+}
+
+\section{Defaults}{
+
+The defaults \code{neighbours = 20}, \code{max_lag = 5} and \code{end_match = TRUE} were chosen by a Monte Carlo
+study (\code{bench/tune-defaults.R} in the source repository: n = 100 and 250, 99 surrogates, 100
+replications a cell) on a tuning set of models that is not the one reported below: AR(1) with
+phi = 0.3 and 0.9 and an AR(2) with complex roots (nulls), ARCH(1) 0.3 + 0.5 x^2, GARCH(1,1)
+0.05/0.15/0.8, a bilinear, a nonlinear moving average, a threshold and a sign autoregression
+with smaller coefficients than the reported ones. Mean power over the six alternatives at n =
+250 rose with M (M = 1, 5, 10, 20: 0.15, 0.39, 0.52, 0.61) and fell with the window (5 lags:
+0.61; 10 log10(n) = 23 lags: 0.56). Without end matching the test rejected 15 \% of AR(2)
+series at n = 200 with M = 20 (1000 replications), with it 6 \%.
+
+Measured size and power of the defaults, side by side with the established tests (tseries'
+Teraesvirta and White tests, BDS on AR residuals, McLeod-Li), on the models of the table below
+(\code{bench/power.R}):
+
+POWER_TABLE
 }
 
 \section{Surrogate scale}{

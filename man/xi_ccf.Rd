@@ -13,7 +13,7 @@ xi_ccf(
   bidirectional = TRUE,
   alpha = 0.05,
   null = c("independent", "shared_phases"),
-  neighbours = 5,
+  neighbours = NULL,
   ties = c("chatterjee", "position"),
   magnitudes = TRUE,
   surrogate_scale = c("normal_scores", "data"),
@@ -40,7 +40,8 @@ separate univariate IAAFT surrogates for each series, or \code{"shared_phases"},
 IAAFT surrogates of the pair. See the section \emph{What is tested}.}
 
 \item{neighbours}{The number M of right nearest neighbours of the boosted xi, a whole number
-from 1 to 1024; by default 5. \code{1} gives Chatterjee's xi.}
+from 1 to 1024; by default 20, or \code{n / 5} for series of fewer than 100 values. \code{1} gives
+Chatterjee's xi. See the section \emph{Defaults}.}
 
 \item{ties}{How ties are handled: \code{"chatterjee"} (the default), Chatterjee's definition, or
 \code{"position"}, the rule of the package's registered routines (ties in x kept in their order of

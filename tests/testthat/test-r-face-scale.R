@@ -28,12 +28,12 @@ test_that("the analyses give the data's own statistics on both scales, with diff
     lapply(c("normal_scores", "data"), function(scale) run_from_seed(31, f(scale)))
   }
   acf <- both(function(scale) {
-    xi_acf(x, max_lag = 5, n_surr = 9, surrogate_scale = scale, end_match = FALSE)
+    xi_acf(x, max_lag = 5, n_surr = 9, surrogate_scale = scale, end_match = FALSE, neighbours = 5)
   })
   expect_identical(as.vector(acf[[1]]$value$xi), direct)
   expect_identical(acf[[2]]$value$xi, acf[[1]]$value$xi)
-  expect_identical(run_from_seed(31, xi_acf(x, max_lag = 5, n_surr = 0, end_match = FALSE))$seed,
-                   after_direct)
+  expect_identical(run_from_seed(31, xi_acf(x, max_lag = 5, n_surr = 0, end_match = FALSE,
+                                            neighbours = 5))$seed, after_direct)
   expect_false(isTRUE(all.equal(acf[[1]]$value$null, acf[[2]]$value$null)))
   cc <- both(function(scale) xi_ccf(x, y, max_lag = 3, n_surr = 9, surrogate_scale = scale))
   expect_identical(cc[[1]]$value$xi, cc[[2]]$value$xi)
@@ -48,7 +48,7 @@ test_that("the analyses give the data's own statistics on both scales, with diff
 test_that("infinite values can be analysed on normal scores", {
   set.seed(34)
   x <- c(stats::rnorm(40), Inf, -Inf)
-  a <- xi_acf(x, max_lag = 3, n_surr = 9, end_match = FALSE)
+  a <- xi_acf(x, max_lag = 3, n_surr = 9, end_match = FALSE, neighbours = 5)
   expect_true(all(is.finite(a$null$pointwise)))
   n <- length(x)
   expect_identical(a$xi[[2, "values"]],

@@ -27,8 +27,9 @@ class statistics_of_sets {
     ranked_.prepare(S, request_.magnitudes, rng, earlier);
     const arma::uword n = S.n_rows;
     const arma::uword families = family_count(request_.magnitudes);
+    // The table pays where it holds several series: one walk then serves four of them at once.
     if (!ranked_.any_ties() && request_.settings.neighbours <= rank_table::max_neighbours &&
-        n < rank_table::neighbour_max_length && items.size() > S.n_cols) {
+        n < rank_table::neighbour_max_length && S.n_cols >= 4) {
       compute_tie_free(items, rng, out);
       return;
     }
@@ -40,7 +41,7 @@ class statistics_of_sets {
         out[f * items.size() + i] =
             lag_pair_statistic(ranked_.values(fam, item.lead), ranked_.order(fam, item.lead),
                                ranked_.values(fam, item.follow), ranked_.order(fam, item.follow), n,
-                               item.lag, request_.settings, rng, work_);
+                               item.lag, request_.settings, rng, work_, !ranked_.any_ties());
       }
     }
   }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include "core/stable_order.h"
@@ -16,27 +17,54 @@ namespace {
 // sum is exact in 64-bit integers and equals the sum that doubles add term by term.
 constexpr arma::uword exact_length = arma::uword(1) << 26;
 
+// Four ranks at a time (SSE2 or NEON registers, or plain code where neither is).
+using lanes = std::int32_t __attribute__((vector_size(16)));
+constexpr arma::uword lane_count = 4;
+// Jumps below 2^26 each: 32 of them fit in a lane's 31 bits before they are carried over.
+constexpr arma::uword steps_per_carry = 32;
+
+lanes load(const std::uint32_t* from) {
+  lanes v;
+  std::memcpy(&v, from, sizeof v);
+  return v;
+}
+
+// The sum over k in [d, m) of |r[k] - r[k - d]|, exact, for m below exact_length.
+std::uint64_t distance_jump_sum(const std::uint32_t* r, arma::uword m, arma::uword d) {
+  std::uint64_t total = 0;
+  arma::uword k = d;
+  while (k + lane_count <= m) {
+    lanes block = {0, 0, 0, 0};
+    for (arma::uword step = 0; step < steps_per_carry && k + lane_count <= m;
+         ++step, k += lane_count) {
+      const lanes jump = load(r + k) - load(r + k - d);
+      const lanes sign = jump >> 31;
+      block += (jump ^ sign) - sign;
+    }
+    for (arma::uword l = 0; l < lane_count; ++l) total += static_cast<std::uint32_t>(block[l]);
+  }
+  for (; k < m; ++k) total += r[k] > r[k - d] ? r[k] - r[k - d] : r[k - d] - r[k];
+  return total;
+}
+
 // The sum over k of |r[k + d] - r[k]| for d = 1..neighbours, checking for an interrupt between
 // distances. At one neighbour on series too long for exact integer sums, the terms are added in
 // doubles one by one, as xi_coefficient adds them.
 double jump_sum(const std::uint32_t* r, arma::uword m, arma::uword neighbours, host& rng) {
-  if (neighbours == 1 && m >= exact_length) {
+  if (m >= exact_length) {
     double sum = 0.0;
-    for (arma::uword k = 1; k < m; ++k) {
-      sum += std::fabs(static_cast<double>(r[k]) - static_cast<double>(r[k - 1]));
+    for (arma::uword d = 1; d <= neighbours; ++d) {
+      rng.check_interrupt();
+      for (arma::uword k = d; k < m; ++k) {
+        sum += std::fabs(static_cast<double>(r[k]) - static_cast<double>(r[k - d]));
+      }
     }
     return sum;
   }
   double total = 0.0;
   for (arma::uword d = 1; d <= neighbours; ++d) {
     rng.check_interrupt();
-    std::uint64_t sum = 0;
-    for (arma::uword k = d; k < m; ++k) {
-      const std::uint32_t a = r[k];
-      const std::uint32_t b = r[k - d];
-      sum += a > b ? a - b : b - a;
-    }
-    total += static_cast<double>(sum);
+    total += static_cast<double>(distance_jump_sum(r, m, d));
   }
   return total;
 }
@@ -62,7 +90,8 @@ namespace {
 // every tie group is shuffled (draws) and the ranks are 1..m; under Chatterjee's rule a member of a
 // tie group gets the number of values <= its own, and nothing is drawn.
 double rank_later_segment(const double* follow, const arma::uword* follow_order, arma::uword n,
-                          arma::uword lag, tie_rule ties, host& rng, xi_statistic_workspace& work) {
+                          arma::uword lag, tie_rule ties, bool tie_free, host& rng,
+                          xi_statistic_workspace& work) {
   const arma::uword m = n - lag;
   work.follow_order.resize(m);
   work.ranks.resize(m);
@@ -74,6 +103,10 @@ double rank_later_segment(const double* follow, const arma::uword* follow_order,
     if (p >= lag) order[k++] = p - lag;
   }
 
+  if (tie_free) {
+    for (arma::uword j = 0; j < m; ++j) ranks[order[j]] = j + 1;
+    return -1.0;
+  }
   const double* later = follow + lag;
   bool tied = false;
   double spread = 0.0;
@@ -101,7 +134,8 @@ double rank_later_segment(const double* follow, const arma::uword* follow_order,
 // The earlier segment lead[0 .. m-1] in x-order: its positions by ascending value, each tie group
 // shuffled under Chatterjee's rule.
 void order_earlier_segment(const double* lead, const arma::uword* lead_order, arma::uword n,
-                           arma::uword m, tie_rule ties, host& rng, xi_statistic_workspace& work) {
+                           arma::uword m, tie_rule ties, bool tie_free, host& rng,
+                           xi_statistic_workspace& work) {
   work.lead_sequence.resize(m);
   arma::uword* sequence = work.lead_sequence.data();
   arma::uword k = 0;
@@ -109,7 +143,7 @@ void order_earlier_segment(const double* lead, const arma::uword* lead_order, ar
     const arma::uword p = lead_order[i];
     if (p < m) sequence[k++] = p;
   }
-  if (ties != tie_rule::chatterjee) return;
+  if (ties != tie_rule::chatterjee || tie_free) return;
   arma::uword b = 0;
   while (b + 1 < m) {
     arma::uword i = b + 1;
@@ -123,15 +157,17 @@ void order_earlier_segment(const double* lead, const arma::uword* lead_order, ar
 
 double lag_pair_statistic(const double* lead, const arma::uword* lead_order, const double* follow,
                           const arma::uword* follow_order, arma::uword n, arma::uword lag,
-                          const xi_settings& settings, host& rng, xi_statistic_workspace& work) {
+                          const xi_settings& settings, host& rng, xi_statistic_workspace& work,
+                          bool tie_free) {
   const arma::uword m = n - lag;
   if (m < 2) return rng.na_real();
   if (settings.ties == tie_rule::position && settings.neighbours <= 1) {
     return lag_pair_xi(lead_order, follow, follow_order, n, lag, rng, work.registered);
   }
 
-  const double spread = rank_later_segment(follow, follow_order, n, lag, settings.ties, rng, work);
-  order_earlier_segment(lead, lead_order, n, m, settings.ties, rng, work);
+  const double spread =
+      rank_later_segment(follow, follow_order, n, lag, settings.ties, tie_free, rng, work);
+  order_earlier_segment(lead, lead_order, n, m, settings.ties, tie_free, rng, work);
   work.in_x_order.resize(m);
   for (arma::uword k = 0; k < m; ++k) {
     work.in_x_order[k] = static_cast<std::uint32_t>(work.ranks[work.lead_sequence[k]]);

@@ -41,10 +41,12 @@ struct xi_statistic_workspace {
 // Draws: under the position rule those of ranking the later segment (lag_pair_xi, which this is at
 // M = 1); under Chatterjee's rule those of ranking the earlier segment with
 // rank_random_ties_r_sync, whose order of ranks is the x-order: each tie group of the earlier
-// segment, in ascending order of value, shuffled as that ranking shuffles it.
+// segment, in ascending order of value, shuffled as that ranking shuffles it. tie_free says that
+// neither whole series has two equal values, which spares looking for tie groups.
 double lag_pair_statistic(const double* lead, const arma::uword* lead_order, const double* follow,
                           const arma::uword* follow_order, arma::uword n, arma::uword lag,
-                          const xi_settings& settings, host& rng, xi_statistic_workspace& work);
+                          const xi_settings& settings, host& rng, xi_statistic_workspace& work,
+                          bool tie_free = false);
 
 // 1 - 3 sum / ((m + 1) * sum_d (m - d)), d = 1..neighbours: the boosted xi of a pair of m-value
 // segments without ties whose jump sum is sum.

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "core/stable_order.h"
+#include "xi/tie_groups.h"
 
 namespace morva {
 
@@ -36,15 +37,9 @@ arma::uvec rank_random_ties_r_sync(const arma::vec& x, host& rng, order_scratch&
   // Equal keys are equal values: the tie groups, without gathering the values in order.
   const std::uint64_t* sorted = scratch.sorted_keys;
 
-  arma::uword b = 0;
-  while (b + 1 < n) {
-    arma::uword i = b + 1;
-    while (i < n && sorted[i] == sorted[b]) ++i;
-    if (i - 1 > b) {
-      shuffle_index_range(order.memptr() + b, i - b, rng);
-    }
-    b = i;
-  }
+  shuffle_tie_groups(
+      order.memptr(), n, [sorted](arma::uword b, arma::uword i) { return sorted[i] == sorted[b]; },
+      rng);
 
   arma::uvec rank(n, arma::fill::zeros);
   for (arma::uword k = 0; k < n; ++k) rank[order[k]] = k + 1;

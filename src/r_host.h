@@ -26,16 +26,21 @@ class r_host final : public morva::host {
   double na_real() const override { return NA_REAL; }
   [[noreturn]] void stop(const std::string& message) const override { Rcpp::stop(message); }
 
-  // Rcpp's check looks for R's pending interrupt and time limit inside R_ToplevelExec, so R never
-  // jumps over the core's frames: a pending one comes back as a C++ exception, which unwinds them,
-  // and the generated wrapper raises R's interrupt after its RNGScope has stored the draws back.
+  // R's own check, under unwind protection: R raises a pending interrupt or a time limit's
+  // catchable error as R code would, Rcpp turns R's jump into a LongjumpException that unwinds the
+  // core's frames (and the generated wrapper's RNGScope, which stores the draws back), and the
+  // wrapper then lets R's jump go on. (Rcpp::checkUserInterrupt would look inside
+  // R_ToplevelExec, which turns a time limit's error into an interrupt that try() cannot catch.)
   // The core calls this far more often than needed; a clock reading lets all but one call in a
   // period return at once.
   void check_interrupt() override {
     const std::int64_t now = milliseconds();
     if (now < next_look_) return;
     next_look_ = now + period_ms;
-    Rcpp::checkUserInterrupt();
+    Rcpp::unwindProtect([]() {
+      R_CheckUserInterrupt();
+      return R_NilValue;
+    });
   }
 
   // getOption("morva.threads"), a whole number >= 1; unset, two threads, or one on a machine with

@@ -35,6 +35,7 @@ void generate_single_iaaft_worker(const arma::vec& sorted_values,
   synthesize_from_phases(target_amplitudes, work.phases, work.plan, work.adjusted);
   // The first iterate is unrelated to the last surrogate's: its order is found afresh.
   work.order.continues = false;
+  work.order.scratch.interrupts = &rng;
   for (int iteration = 1; iteration <= max_iter; ++iteration) {
     rng.check_interrupt();
     rank_order_remap(work.adjusted, sorted_values, work.remapped, work.order);
@@ -51,7 +52,10 @@ void generate_single_iaaft_worker(const arma::vec& sorted_values,
 
 arma::mat surrogate_iaaft(const arma::vec& x, int n_surr, int max_iter, host& rng) {
   if (n_surr < 0) rng.stop("C++ Error: 'n_surr' must not be negative.");
-  arma::mat surrogates(x.n_elem, static_cast<arma::uword>(n_surr), arma::fill::zeros);
+  // Every column is written before the matrix is returned. Zeroing it first would take a pass
+  // over all of it (and, on fresh memory, all its page faults) before the first check for an
+  // interrupt: seconds, for thousands of surrogates of long series.
+  arma::mat surrogates(x.n_elem, static_cast<arma::uword>(n_surr), arma::fill::none);
   const arma::vec values = sorted_values(x);
   iaaft_workspace work(x.n_elem);
   arma::vec amplitudes;

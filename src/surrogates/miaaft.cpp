@@ -57,7 +57,10 @@ void refine_miaaft(miaaft_workspace& work, const arma::vec& phases, arma::mat& o
   // it finds that order again, the remapped column is the one whose adjustment is the column's
   // iterate, so the adjustment is copied instead of computed. The columns settle at different
   // rounds, so this spares many transforms before all have settled.
-  for (remap_buffer& order : work.orders) order.continues = false;
+  for (remap_buffer& order : work.orders) {
+    order.continues = false;
+    order.scratch.interrupts = &rng;
+  }
   for (int iteration = 1; iteration <= max_iter; ++iteration) {
     for (arma::uword j = 0; j < k; ++j) {
       rng.check_interrupt();

@@ -79,13 +79,15 @@ bool rank_order_remap(const arma::vec& order_source, const arma::vec& sorted_val
                       arma::vec& remapped, remap_buffer& buffer) {
   const arma::uword n = order_source.n_elem;
   if (sorted_values.n_elem != n) throw std::logic_error("rank_order_remap: lengths differ");
-  // The stable order is unique, so starting from an earlier order changes only the cost. After a
-  // failed fresh order the buffer holds no permutation and is not continued from.
+  // The stable order is unique, so starting from an earlier order changes only the cost. An order
+  // that fails or is interrupted may be left part-way, no permutation: the buffer is not continued
+  // from until an order has been completed again.
+  const bool from_earlier = buffer.continues && buffer.order.size() == n;
+  buffer.continues = false;
   bool moved = true;
-  if (buffer.continues && buffer.order.size() == n) {
+  if (from_earlier) {
     moved = reorder_stable(order_source.memptr(), n, buffer.order.data(), buffer.scratch);
   } else {
-    buffer.continues = false;
     buffer.order.resize(n);
     stable_order(order_source.memptr(), n, buffer.order.data(), buffer.scratch);
   }

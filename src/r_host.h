@@ -15,12 +15,16 @@
 #include <thread>
 
 #include "core/host.h"
+#include "core/progress_throttle.h"
 
 class r_host final : public morva::host {
  public:
   r_host() = default;
   // A thread count already checked by the R code; 0 reads the option as threads() describes.
   explicit r_host(unsigned threads) : threads_(threads) {}
+  // The same, with progress: R_NilValue, or an R function of one argument, `amount`, that
+  // report_progress calls (the caller keeps it protected while the host lives).
+  r_host(unsigned threads, SEXP progress) : threads_(threads), progress_(progress) {}
 
   double runif(double lo, double hi) override { return R::runif(lo, hi); }
   double na_real() const override { return NA_REAL; }
@@ -39,6 +43,38 @@ class r_host final : public morva::host {
     next_look_ = now + period_ms;
     Rcpp::unwindProtect([]() {
       R_CheckUserInterrupt();
+      return R_NilValue;
+    });
+  }
+
+  // Calls the progress function, on R's thread, with the units done since its last call: at most
+  // every quarter of a second, and always for the report that finishes (done == total). R code
+  // runs here between the computation's draws, so it finds the stream where the computation
+  // stands, and whatever it draws is given back afterwards: results do not depend on it. An error
+  // or interrupt in it unwinds the computation as one at a check does.
+  void report_progress(unsigned long long done, unsigned long long total) override {
+    if (Rf_isNull(progress_)) return;
+    const unsigned long long units = progress_gate_.units_to_pass(done, total, milliseconds());
+    if (units == 0) return;
+    const SEXP seed_symbol = Rf_install(".Random.seed");
+    Rcpp::Shield<SEXP> stream(Rcpp::unwindProtect([&]() {
+      PutRNGstate();
+      return Rf_duplicate(Rf_findVarInFrame(R_GlobalEnv, seed_symbol));
+    }));
+    // Also on the way out of an error, before the wrapper's RNGScope stores the stream.
+    struct give_back {
+      SEXP stream;
+      SEXP symbol;
+      ~give_back() {
+        Rf_defineVar(symbol, stream, R_GlobalEnv);
+        GetRNGstate();
+      }
+    } restore{stream, seed_symbol};
+    Rcpp::unwindProtect([&]() {
+      SEXP amount = PROTECT(Rf_ScalarReal(static_cast<double>(units)));
+      SEXP call = PROTECT(Rf_lang2(progress_, amount));
+      Rf_eval(call, R_GlobalEnv);
+      UNPROTECT(2);
       return R_NilValue;
     });
   }
@@ -77,6 +113,8 @@ class r_host final : public morva::host {
 
   std::int64_t next_look_ = 0;
   unsigned threads_ = 0;
+  SEXP progress_ = R_NilValue;
+  morva::progress_throttle progress_gate_{250, milliseconds()};
 };
 
 #endif

@@ -65,6 +65,8 @@ arma::mat surrogate_iaaft(const arma::vec& x, int n_surr, int max_iter, host& rn
     rng.check_interrupt();
     generate_single_iaaft_worker(values, amplitudes, surrogate, max_iter, rng, work);
     surrogates.col(j) = surrogate;
+    rng.report_progress(static_cast<unsigned long long>(j) + 1,
+                        static_cast<unsigned long long>(n_surr));
   }
   return surrogates;
 }

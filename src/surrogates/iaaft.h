@@ -36,8 +36,9 @@ void generate_single_iaaft_worker(const arma::vec& sorted_values,
                                   const arma::vec& target_amplitudes, arma::vec& surrogate,
                                   int max_iter, host& rng, iaaft_workspace& work);
 
-// n_surr surrogates of x as the columns of an n x n_surr matrix, drawn one after another. A
-// negative n_surr is refused before any allocation or draw.
+// n_surr surrogates of x as the columns of an n x n_surr matrix, drawn one after another, each
+// reported to the host's progress when done. A negative n_surr is refused before any allocation or
+// draw.
 arma::mat surrogate_iaaft(const arma::vec& x, int n_surr, int max_iter, host& rng);
 
 }  // namespace morva

@@ -32,15 +32,25 @@ void generate_single_iaaft_worker(const arma::vec& sorted_values,
   work.phases.set_size(n);
   for (arma::uword k = 0; k < n; ++k) work.phases[k] = (rng.runif(0.0, 1.0) * 2.0) * pi;
 
+  // Values so large that a transform could overflow are refined scaled, as their amplitudes were
+  // computed (amplitude_spectrum); the change is measured unscaled, and the last remap gives the
+  // series' own values.
+  const double scale = transform_scale(largest_magnitude(sorted_values.memptr(), n), n);
+  const arma::vec* refined_values = &sorted_values;
+  if (scale != 1.0) {
+    work.scaled_values = sorted_values * scale;
+    refined_values = &work.scaled_values;
+  }
+
   synthesize_from_phases(target_amplitudes, work.phases, work.plan, work.adjusted);
   // The first iterate is unrelated to the last surrogate's: its order is found afresh.
   work.order.continues = false;
   work.order.scratch.interrupts = &rng;
   for (int iteration = 1; iteration <= max_iter; ++iteration) {
     rng.check_interrupt();
-    rank_order_remap(work.adjusted, sorted_values, work.remapped, work.order);
+    rank_order_remap(work.adjusted, *refined_values, work.remapped, work.order);
     adjust_amplitudes(work.remapped, target_amplitudes, work.plan, work.next);
-    const double change = largest_change(work.next, work.adjusted);
+    const double change = largest_change(work.next, work.adjusted) / scale;
     work.adjusted.swap(work.next);
     if (change < iaaft_tolerance) break;
   }

@@ -80,8 +80,10 @@ Rcpp::List lagged_analysis_cpp(const arma::mat& X, Rcpp::IntegerMatrix empirical
   request.n_surr = n_surr;
   request.max_iter = max_iter;
   if (threads < 1) Rcpp::stop("C++ Error: 'threads' must be at least 1.");
-  static_cast<void>(progress);
-  r_host host(static_cast<unsigned>(threads));
+  if (!Rf_isNull(progress) && !Rf_isFunction(progress)) {
+    Rcpp::stop("C++ Error: 'progress' must be NULL or a function.");
+  }
+  r_host host(static_cast<unsigned>(threads), progress);
   const morva::lagged_result result = morva::lagged_analysis(X, request, host);
   return Rcpp::List::create(Rcpp::Named("empirical") = Rcpp::wrap(result.empirical),
                             Rcpp::Named("every") = r_array(result.every),

@@ -12,7 +12,8 @@ namespace morva {
 
 // Draws one surrogate into `surrogate` (n elements, overwritten only once its final remap has
 // succeeded). Makes exactly n draws, one phase per bin in bin order, before any other work; then
-// refines for at most max_iter iterations (none when max_iter <= 0).
+// refines for at most max_iter iterations (none when max_iter <= 0). target_amplitudes are
+// amplitude_spectrum's, scaled as it scales them.
 void generate_single_iaaft_worker(const arma::vec& sorted_values,
                                   const arma::vec& target_amplitudes, arma::vec& surrogate,
                                   int max_iter, host& rng);
@@ -28,6 +29,7 @@ struct iaaft_workspace {
   arma::vec adjusted;
   arma::vec next;
   arma::vec remapped;
+  arma::vec scaled_values;  // the series' values scaled by transform_scale, when that is not 1
   remap_buffer order;
 };
 
@@ -44,8 +46,9 @@ void refine_iaaft(const arma::vec& sorted_values, const arma::vec& target_amplit
                   const arma::vec& phases, arma::vec& surrogate, int max_iter, host& rng,
                   iaaft_workspace& work);
 
-// n_surr surrogates of x as the columns of an n x n_surr matrix, drawn one after another. A
-// negative n_surr is refused before any allocation or draw.
+// n_surr surrogates of x as the columns of an n x n_surr matrix, drawn one after another, each
+// reported to the host's progress when done. A negative n_surr is refused before any allocation or
+// draw.
 arma::mat surrogate_iaaft(const arma::vec& x, int n_surr, int max_iter, host& rng);
 
 }  // namespace morva

@@ -27,6 +27,9 @@ struct miaaft_workspace {
   arma::mat adjusted;
   arma::mat next;
   arma::vec remapped;
+  // Each column's transform_scale, and its values scaled by it when any is not 1 (else empty).
+  arma::rowvec scales;
+  arma::mat scaled_sorted;
   arma::cx_vec rotations;  // of the shared phases of the surrogate in the making
   // One per column: each remap starts from the order of the same column's previous iterate.
   std::vector<remap_buffer> orders;

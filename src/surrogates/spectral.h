@@ -15,7 +15,8 @@ namespace morva {
 // last), so that a NaN in a series surfaces later, in the first remap, with the remap's message.
 arma::vec sorted_values(const arma::vec& x);
 
-// |X_k| of the forward transform of x, bin by bin.
+// |X_k| of the forward transform of x * transform_scale(x), bin by bin: of x itself unless its
+// magnitudes are so large that a transform could overflow.
 arma::vec amplitude_spectrum(const arma::vec& x);
 
 // atan2(Im X_k, Re X_k) of the forward transform of s, bin by bin.
@@ -23,6 +24,17 @@ arma::vec phase_spectrum(const arma::vec& s);
 
 // Re of the inverse transform of amplitudes * exp(i * phases), bins used exactly as given.
 arma::vec synthesize_from_phases(const arma::vec& amplitudes, const arma::vec& phases);
+
+// The largest |x_i| of n values, NaN passed over (0 for none).
+double largest_magnitude(const double* x, arma::uword n);
+
+// The power of two by which a series of length n whose largest magnitude is `largest` is scaled
+// before the refinement transforms it, so that no transform of it or of its iterates overflows:
+// exactly 1 (the arithmetic untouched) unless largest * n^2 is beyond 2^1000 (about 1e301), and
+// for a non-finite largest. Scaling by a power of two is exact short of the subnormal range, and
+// the rank-order remap gives back the series' own values, so a scaled refinement makes the
+// surrogates the unscaled one would have made wherever that one could.
+double transform_scale(double largest, arma::uword n);
 
 // The values of sorted_values arranged in the rank order of order_source (ties by position).
 // A NaN in order_source fails with "sort_index(): detected NaN".

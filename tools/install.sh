@@ -9,15 +9,18 @@ build_dir=${MORVA_BUILD_DIR:-build}
 pkg="$build_dir/pkg"
 mkdir -p "$pkg"
 rsync -a --delete --exclude '*.o' --exclude '*.so' --exclude '/build/' --exclude '/.git/' \
-  --exclude '/tests/cpp/' ./ "$pkg/"
+  --exclude '/tests/cpp/' --exclude '/src/Makevars' ./ "$pkg/"
 
-# R's make does not follow header dependencies, nor a change of the transform engine (MORVA_FFT,
-# src/Makevars): after either, rebuild everything.
+# ./configure chooses the transform engine (MORVA_FFT, or whether FFTW is found) and writes
+# src/Makevars; R CMD INSTALL runs it again, to the same effect.
+(cd "$pkg" && ./configure)
+
+# R's make does not follow header dependencies, nor a change of src/Makevars (the engine): after
+# either, rebuild everything.
 stamp="$build_dir/.headers-stamp"
-engine_stamp="$build_dir/.fft-engine"
-engine=${MORVA_FFT:-fftw}
+makevars_stamp="$build_dir/.makevars"
 if [ ! -f "$stamp" ] || [ -n "$(find "$pkg/src" -name '*.h' -newer "$stamp" -print -quit)" ] ||
-  [ "$(cat "$engine_stamp" 2> /dev/null)" != "$engine" ]; then
+  ! cmp -s "$pkg/src/Makevars" "$makevars_stamp"; then
   find "$pkg/src" -name '*.o' -delete
   find "$pkg/src" -name '*.so' -delete
 fi
@@ -29,4 +32,4 @@ if [ $# -ge 1 ]; then
 fi
 MAKEFLAGS="-j$(nproc)" R CMD INSTALL --no-multiarch "${lib_args[@]}" "$pkg"
 touch "$stamp"
-echo "$engine" > "$engine_stamp"
+cp "$pkg/src/Makevars" "$makevars_stamp"

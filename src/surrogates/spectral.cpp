@@ -213,8 +213,9 @@ void adjust_amplitudes(const arma::vec& remapped, const arma::vec& amplitudes, s
   plan.forward(remapped.memptr());
   // Bin n - k carries the conjugate of bin k and the opposite phase, so the Hermitian part of
   // A_k e^{i theta_k} has phase theta_k and the mean amplitude of bins k and n - k.
-  // a e^{i theta} is a X / |X|, without the arc tangent, sine and cosine, wherever |X|^2 and a
-  // are normal finite numbers; zero, subnormal and non-finite bins keep atan2's conventions.
+  // a e^{i theta} is a X / |X|, without the arc tangent, sine and cosine, wherever |X|^2, a and
+  // a / |X| are normal finite numbers; zero, subnormal and non-finite bins, and a tiny bin that is
+  // to take a huge amplitude, keep atan2's conventions.
   std::complex<double>* X = plan.spectrum();
   for (arma::uword k = 0; k < plan.bins(); ++k) {
     const double re = X[k].real();
@@ -223,11 +224,13 @@ void adjust_amplitudes(const arma::vec& remapped, const arma::vec& amplitudes, s
     const double squared = re * re + im * im;
     if (squared >= DBL_MIN && squared <= DBL_MAX && a <= DBL_MAX) {
       const double scale = a / std::sqrt(squared);
-      X[k] = {re * scale, im * scale};
-    } else {
-      const double theta = std::atan2(im, re);
-      X[k] = {a * std::cos(theta), a * std::sin(theta)};
+      if (scale <= DBL_MAX) {
+        X[k] = {re * scale, im * scale};
+        continue;
+      }
     }
+    const double theta = std::atan2(im, re);
+    X[k] = {a * std::cos(theta), a * std::sin(theta)};
   }
   plan.inverse(y.memptr());
 }

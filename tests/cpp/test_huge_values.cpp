@@ -111,6 +111,19 @@ TEST(HugeValues, SurrogatesOfAScaledUpSeriesAreThoseOfTheSeriesScaledUp) {
   }
 }
 
+// A bin of the remapped series barely above zero that is to take a huge amplitude: its rescaling
+// factor a / |X| overflows, so it takes its phase from the arc tangent instead, as a zero bin does.
+TEST(HugeValues, ATinyBinTakesAHugeAmplitudeWithoutOverflow) {
+  const arma::vec remapped = {1.0, 1.0 - 0x1p-52};
+  const arma::vec amplitudes = {2.0, 1e300};
+  morva::spectral_plan plan(2);
+  arma::vec y;
+  morva::adjust_amplitudes(remapped, amplitudes, plan, y);
+  // Bin 1, X_1 = 2^-52 > 0, becomes +1e300: y = ((2 + 1e300) / 2, (2 - 1e300) / 2).
+  EXPECT_EQ(y[0], 0.5e300);
+  EXPECT_EQ(y[1], -0.5e300);
+}
+
 // Values up to the largest double, with small ones beside them: every surrogate, after a full
 // refinement, holds exactly the series' values.
 TEST(HugeValues, SurrogatesOfHugeSeriesHoldTheirValues) {

@@ -3,8 +3,8 @@
 // next; the surrogate holds exactly the series' values (to the bit); the same draws give the same
 // surrogate, also from a workspace reused by an earlier surrogate; a failure leaves the caller's
 // vector as it was, and a longer vector keeps everything past position n. The failures are the
-// documented ones: NaN (only when a value is NaN, infinite or big enough for the transforms to
-// overflow), no elements to compare (n = 0 with iterations), and vectors of the wrong length.
+// documented ones: NaN (only when a value is NaN or infinite: huge finite values are refined
+// scaled), no elements to compare (n = 0 with iterations), and vectors of the wrong length.
 #include <cstddef>
 #include <cstdint>
 #include <stdexcept>
@@ -61,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } else if (n == 0) {
       FUZZ_CHECK(max_iter >= 1 && message == "max(): object has no elements");
     } else {
-      FUZZ_CHECK(!tame(x) && message == "sort_index(): detected NaN");
+      FUZZ_CHECK(!all_finite(x) && message == "sort_index(): detected NaN");
     }
     FUZZ_CHECK(rng.draws() == n && same_bits(surrogate, before));
     return 0;
@@ -78,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // Through one workspace of the method the input picks, twice with the same draws: nothing the
   // first surrogate leaves in the workspace may change the second.
-  if (!tame(x)) return 0;
+  if (!all_finite(x)) return 0;
   const morva::spectral_plan::method how = plan_method(mode >> 4, n);
   morva::iaaft_workspace work(n, how);
   arma::vec first = filler(n);

@@ -156,6 +156,12 @@ inline bool has_nan(const arma::vec& x) {
   return std::any_of(x.begin(), x.end(), [](double v) { return std::isnan(v); });
 }
 
+// Every value finite: the surrogates of such a series are refined scaled down when their values
+// are large, so nothing in them may turn into NaN.
+inline bool all_finite(const arma::vec& x) {
+  return std::all_of(x.begin(), x.end(), [](double v) { return std::isfinite(v); });
+}
+
 // Finite and small enough that no sum of a few thousand of them, nor any transform of them, can
 // overflow: nothing computed from such a series may turn into NaN.
 inline bool tame(const arma::vec& x) {

@@ -3,8 +3,8 @@
 // n >= 3 and none otherwise, made whatever happens next; every output column holds exactly the
 // values of its input column (to the bit); equal input columns give equal output columns; the same
 // draws give the same surrogate, also from a workspace reused by an earlier surrogate. The failures
-// are the documented ones: no rows, NaN (only when a value is NaN, infinite or big enough for the
-// transforms to overflow), no columns to compare, and an output of the wrong shape.
+// are the documented ones: no rows, NaN (only when a value is NaN or infinite: huge finite values
+// are refined scaled), no columns to compare, and an output of the wrong shape.
 #include <cstddef>
 #include <cstdint>
 #include <stdexcept>
@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::vector<std::uint8_t> script = in.rest();
 
   const arma::vec all_values = arma::vectorise(X);
-  const bool clean = tame(all_values);
+  const bool clean = all_finite(all_values);
   const std::size_t phases = n >= 3 ? (n - 1) / 2 : 0;
   arma::mat out(other_rows ? n + 1 : n, fewer_columns ? k - 1 : k, arma::fill::value(-7.0));
 

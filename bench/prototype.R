@@ -110,34 +110,38 @@ global_p_value <- function(maxima) {
   mean(smallest <= smallest[1])
 }
 
-# Every test of one analysis: for each M in `ms` and each window in `windows` (largest lags), the
-# family-wise p-value of the values, of the magnitudes, and the global p-value. `lags` are the lags
-# whose xi is computed (1..max for autocorrelation, 0..max for cross-correlation); a window keeps
-# the lags <= its size.
-tests_from_ranks <- function(values, magnitudes, lags, ms, windows) {
+# Every test of one analysis: for each M in `ms`, each window in `windows` (largest lags) and each
+# way of summarising a family over its lags in `statistics` ("max", the largest xi; "sum", the sum
+# of the xi values; "max+sum", the values' largest xi and the magnitudes' sum), the family-wise
+# p-value of the values, of the magnitudes, and the global p-value. `lags` are the lags whose xi is computed (1..max for autocorrelation, 0..max for
+# cross-correlation); a window keeps the lags <= its size.
+tests_from_ranks <- function(values, magnitudes, lags, ms, windows, statistics = "max") {
   max_m <- max(ms)
   xi_values <- values(max_m)
   xi_magnitudes <- magnitudes(max_m)
   rows <- list()
-  for (m in ms) {
-    for (w in windows) {
-      keep <- lags <= w
-      maxima <- cbind(apply(xi_values[keep, m, , drop = FALSE], 3, max),
-                      apply(xi_magnitudes[keep, m, , drop = FALSE], 3, max))
-      rows[[length(rows) + 1]] <- data.frame(
-        M = m, window = w, p_values = member_p_values(maxima[, 1])[1],
-        p_magnitudes = member_p_values(maxima[, 2])[1], p_global = global_p_value(maxima))
+  for (statistic in statistics) {
+    per_family <- switch(statistic, max = c(max, max), sum = c(sum, sum), "max+sum" = c(max, sum))
+    for (m in ms) {
+      for (w in windows) {
+        keep <- lags <= w
+        maxima <- cbind(apply(xi_values[keep, m, , drop = FALSE], 3, per_family[[1]]),
+                        apply(xi_magnitudes[keep, m, , drop = FALSE], 3, per_family[[2]]))
+        rows[[length(rows) + 1]] <- data.frame(
+          statistic = statistic, M = m, window = w, p_values = member_p_values(maxima[, 1])[1],
+          p_magnitudes = member_p_values(maxima[, 2])[1], p_global = global_p_value(maxima))
+      }
     }
   }
   do.call(rbind, rows)
 }
 
-auto_tests <- function(R, ms, windows) {
+auto_tests <- function(R, ms, windows, statistics = "max") {
   lags <- seq_len(max(windows))
   ov <- ordered_members(R)
   om <- ordered_members(magnitude_ranks(R))
   tests_from_ranks(function(max_m) lagged_xi(ov, ov, lags, max_m),
-                   function(max_m) lagged_xi(om, om, lags, max_m), lags, ms, windows)
+                   function(max_m) lagged_xi(om, om, lags, max_m), lags, ms, windows, statistics)
 }
 
 # Cross analysis in both lead directions, lags 0..max(windows): (x[t], y[t + k]) and
@@ -162,15 +166,21 @@ cross_tests <- function(Rx, Ry, ms, windows) {
 }
 
 # The stretch x[a..b] of at least `share` of the series whose ends mismatch least in value and in
-# slope, in units of the series' variance (TISEAN's endtoend criterion).
+# slope (TISEAN's endtoend criterion; on normal scores, whose variance is the same for every
+# series, so no scaling is needed). With several series in columns, their mismatches add up.
 end_matched_range <- function(x, share) {
-  n <- length(x)
+  x <- as.matrix(x)
+  n <- nrow(x)
   len <- ceiling(share * n)
   best <- c(1, n)
   best_cost <- Inf
   for (a in seq_len(n - len + 1)) {
     b <- (a + len - 1):n
-    cost <- (x[a] - x[b])^2 + (x[a + 1] - x[a] - (x[b] - x[b - 1]))^2
+    cost <- 0
+    for (j in seq_len(ncol(x))) {
+      v <- x[, j]
+      cost <- cost + (v[a] - v[b])^2 + (v[a + 1] - v[a] - (v[b] - v[b - 1]))^2
+    }
     i <- which.min(cost)
     if (cost[i] < best_cost) {
       best_cost <- cost[i]
@@ -186,9 +196,16 @@ end_matched <- function(x, share) {
   x[r[1]:r[2]]
 }
 
+# The common stretch of two series whose summed end mismatches are least.
+end_matched_pair <- function(x, y, share) {
+  if (is.null(share) || share >= 1) return(list(x = x, y = y))
+  r <- end_matched_range(cbind(normal_scores(x), normal_scores(y)), share)
+  list(x = x[r[1]:r[2]], y = y[r[1]:r[2]])
+}
+
 # The surrogate test of serial dependence: IAAFT surrogates of the (end-matched) series.
-prototype_acf <- function(x, ms, windows, n_surr = 99, end_share = NULL) {
-  auto_tests(surrogate_ranks(end_matched(x, end_share), n_surr), ms, windows)
+prototype_acf <- function(x, ms, windows, n_surr = 99, end_share = NULL, statistics = "max") {
+  auto_tests(surrogate_ranks(end_matched(x, end_share), n_surr), ms, windows, statistics)
 }
 
 # The residual null: AR residuals against their own permutations.
@@ -198,11 +215,12 @@ ar_residuals <- function(x) {
   r[!is.na(r)]
 }
 
-prototype_residual_acf <- function(x, ms, windows, n_perm = 99) {
-  auto_tests(permutation_ranks(ar_residuals(x), n_perm), ms, windows)
+prototype_residual_acf <- function(x, ms, windows, n_perm = 99, statistics = "max") {
+  auto_tests(permutation_ranks(ar_residuals(x), n_perm), ms, windows, statistics)
 }
 
 # Cross test against surrogates drawn independently for each series.
-prototype_ccf <- function(x, y, ms, windows, n_surr = 99) {
-  cross_tests(surrogate_ranks(x, n_surr), surrogate_ranks(y, n_surr), ms, windows)
+prototype_ccf <- function(x, y, ms, windows, n_surr = 99, end_share = NULL) {
+  s <- end_matched_pair(x, y, end_share)
+  cross_tests(surrogate_ranks(s$x, n_surr), surrogate_ranks(s$y, n_surr), ms, windows)
 }

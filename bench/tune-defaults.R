@@ -7,8 +7,9 @@
 # parts: grid (every model at n = 250, every M and window, no end matching), ends (AR(2) at
 # n = 200 and AR(1) 0.9 at n = 250 with and without end matching), ends-power (the alternatives
 # with the chosen end matching), other-n (every model at n = 100, the null models at n = 500, with
-# end matching), ar2-size (AR(2) at n = 200, more replications). Default: all; reps = 100, except
-# 400 for ar2-size.
+# end matching), ar2-size (AR(2) at n = 200, more replications), sum-statistic (every model at
+# n = 250, the largest xi over the lags against their sum). Default: all; reps = 100, except 400
+# for ar2-size.
 # MORVA_STUDY_CORES (default 1) runs replications in parallel. Every replication is seeded with
 # set.seed(1000 * model index + replication), so any cell can be rerun alone.
 #
@@ -51,7 +52,8 @@ source(file.path(dirname(sub("^--file=", "", grep("^--file=", commandArgs(), val
 args <- commandArgs(trailingOnly = TRUE)
 reps <- suppressWarnings(as.integer(args[1]))
 parts <- args[-1]
-if (length(parts) == 0) parts <- c("grid", "ends", "ends-power", "other-n", "ar2-size")
+if (length(parts) == 0) parts <- c("grid", "ends", "ends-power", "other-n", "ar2-size",
+                                         "sum-statistic")
 cores <- as.integer(Sys.getenv("MORVA_STUDY_CORES", "1"))
 out_dir <- file.path(dirname(sub("^--file=", "", grep("^--file=", commandArgs(), value = TRUE))),
                      "out")
@@ -94,23 +96,20 @@ models <- list(
 null_models <- 1:3
 alternatives <- 4:9
 
-# Rejection rates at 5 % of the three tests for every M and window, over `reps` replications of
-# model `index` at length n.
-rates <- function(index, n, reps, windows, end_share = NULL) {
+# Rejection rates at 5 % of the three tests for every M, window and family statistic, over `reps`
+# replications of model `index` at length n.
+rates <- function(index, n, reps, windows, end_share = NULL, statistics = "max") {
   one <- function(rep) {
     set.seed(1000 * index + rep)
     x <- models[[index]](n)
-    prototype_acf(x, ms, windows, n_surr = 99, end_share = end_share)
+    prototype_acf(x, ms, windows, n_surr = 99, end_share = end_share, statistics = statistics)
   }
-  runs <- parallel::mclapply(seq_len(reps), one, mc.cores = cores)
-  all <- do.call(rbind, runs)
-  key <- interaction(all$M, all$window, drop = TRUE, lex.order = TRUE)
-  data.frame(model = names(models)[index], n = n, end_share = if (is.null(end_share)) 1 else
-               end_share, reps = reps,
-             M = tapply(all$M, key, `[`, 1), window = tapply(all$window, key, `[`, 1),
-             values = tapply(all$p_values <= 0.05, key, mean),
-             magnitudes = tapply(all$p_magnitudes <= 0.05, key, mean),
-             global = tapply(all$p_global <= 0.05, key, mean), row.names = NULL)
+  all <- do.call(rbind, parallel::mclapply(seq_len(reps), one, mc.cores = cores))
+  rejected <- stats::aggregate(cbind(values = p_values <= 0.05, magnitudes = p_magnitudes <= 0.05,
+                                     global = p_global <= 0.05) ~ statistic + M + window,
+                               data = all, FUN = mean)
+  cbind(model = names(models)[index], n = n, end_share = if (is.null(end_share)) 1 else end_share,
+        reps = reps, rejected)
 }
 
 timed <- function(label, expr) {
@@ -122,10 +121,10 @@ timed <- function(label, expr) {
 
 # One table per model: global rejection rate, rows M, columns windows.
 show <- function(table, column = "global") {
-  for (cell in split(table, interaction(table$model, table$n, table$end_share, drop = TRUE,
-                                        lex.order = TRUE))) {
-    cat(sprintf("\n%s, n = %d, end share %.2f, %d reps, %s test\n", cell$model[1], cell$n[1],
-                cell$end_share[1], cell$reps[1], column))
+  for (cell in split(table, interaction(table$model, table$n, table$end_share, table$statistic,
+                                        drop = TRUE, lex.order = TRUE))) {
+    cat(sprintf("\n%s, n = %d, end share %.2f, %d reps, %s of the lags, %s test\n", cell$model[1],
+                cell$n[1], cell$end_share[1], cell$reps[1], cell$statistic[1], column))
     wide <- tapply(cell[[column]], list(M = cell$M, window = cell$window), identity)
     print(round(wide, 3))
   }
@@ -208,4 +207,21 @@ if ("ar2-size" %in% parts) {
   }))
   save(ar2, "ar2-size")
   show(ar2)
+}
+
+# The family statistic: the largest xi over the window against the sum of the xi values over it
+# (which gathers dependence spread thinly over many lags, as in GARCH), for both families or for
+# the magnitudes only, at n = 250 with the chosen end matching.
+if ("sum-statistic" %in% parts) {
+  r <- if (is.na(reps)) 100 else reps
+  windows <- c(5, 10, log_window(250))
+  summed <- do.call(rbind, lapply(seq_along(models), function(i) {
+    timed(names(models)[i], rates(i, 250, r, windows, end_share = chosen_end_share,
+                                  statistics = c("max", "sum", "max+sum")))
+  }))
+  save(summed, "sum-statistic")
+  show(summed[summed$M %in% c(10, 20), ])
+  alt <- summed[summed$model %in% names(models)[alternatives], ]
+  cat("\nMean power over the six alternatives, global test\n")
+  print(round(tapply(alt$global, list(M = alt$M, window = alt$window, alt$statistic), mean), 3))
 }

@@ -189,7 +189,7 @@ xi_acf <- function(x, max_lag = NULL, n_surr = 199, max_iter = 100, alpha = 0.05
   s <- c(s, null = null, ties = ties, surrogate_scale = surrogate_scale, backend = backend,
          list(tsp = stats::tsp(x)))
   if (null == "residuals") {
-    fit <- stats::ar(v, aic = TRUE)
+    fit <- stats::ar(on_surrogate_scale(v, surrogate_scale), aic = TRUE)
     analysed <- as.vector(stats::na.omit(fit$resid))
     check_long_enough(length(analysed), s$max_lag, "the residuals of x", call)
     s$ar_order <- fit$order

@@ -66,10 +66,12 @@ against the surrogates' values at its lag, and against its family's surrogate ma
 those whose \code{p_adjusted} is at most \code{alpha}.}
 \item{\code{threshold_pointwise}}{per lag and family, the pointwise threshold at \code{alpha}.}
 \item{\code{threshold}}{per family, the statistic above which a lag is declared significant.}
+\item{\code{joint}}{the magnitudes over all lags jointly: their sum of statistics \code{xi}, its
+\code{p_family}, \code{p_adjusted}, \code{significant} and \code{threshold} (\code{NULL} without magnitudes).}
 \item{\code{p_global}}{the p-value of the global test.}
 \item{\code{null}}{the surrogate distributions: \code{pointwise}, an array lags x families x
-\code{n_surr} of every surrogate's statistics, and \code{max}, an \code{n_surr} x families matrix of
-each surrogate's family maxima.}
+\code{n_surr} of every surrogate's statistics, \code{max}, an \code{n_surr} x families matrix of each
+surrogate's family maxima, and \code{joint}, each surrogate's sum of magnitude statistics.}
 \item{\code{series}}{the name of the series.}
 \item{\code{settings}}{the settings of the analysis, with \code{n}, the rows analysed (\code{rows}), the
 time series attributes (\code{tsp}) and, for \code{null = "residuals"}, the AR order (\code{ar_order}).}
@@ -114,7 +116,9 @@ residuals.
 \item \strong{One global test} (\code{p_global} of \link[=xi_acf-class]{summary()}): all lags of both families at
 once. Each family's largest statistic is compared with the surrogates' largest values, and
 the families are combined by the smallest of their p-values, calibrated on the surrogates
-themselves. It rejects with probability at most \code{alpha} under the null.
+themselves. It rejects with probability at most \code{alpha} under the null. One more family, the
+sum of the magnitudes' statistics over all lags (\code{joint}), sees a weak dependence spread over
+many lags, as in a GARCH process, which no single lag shows.
 \item \strong{Significant lags} (marked \code{*}) are the lags this one procedure declares: a lag is
 significant when its family p-value (its statistic against the family's surrogate maxima) is
 small enough to make the global test reject on its own. So the chance that any lag is

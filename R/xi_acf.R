@@ -304,9 +304,9 @@ print.xi_acf <- function(x, ...) {
   names(table)[startsWith(names(table), "sig_")] <- ""
   print_table(table)
   if (!is.null(x$joint)) {
-    cat(sprintf("\n  Magnitudes over lags 1 to %d jointly (sum of xi): %s, p = %s %s\n", max(x$lag),
+    cat(sprintf("\n  Magnitudes over lags 1 to %d jointly (sum of xi): %s, p = %s%s\n", max(x$lag),
                 fmt(x$joint$xi), fmt(x$joint$p_adjusted),
-                if (isTRUE(x$joint$significant)) "*" else ""))
+                if (isTRUE(x$joint$significant)) " *" else ""))
   }
   cat(marks_legend(s$alpha), sep = "")
   invisible(x)
@@ -348,7 +348,7 @@ print.summary.xi_acf <- function(x, ...) {
     cat(sprintf("Significant lags, %s: %s\n", f, lag_list(x$significant[[f]], s$tsp)))
     cat(sprintf("  pointwise only at %s: %s (about %s of %d expected by chance)\n",
                 format(s$alpha), lag_list(setdiff(x$pointwise[[f]], x$significant[[f]]), s$tsp),
-                format(round(s$alpha * x$n_lags, 1)), x$n_lags))
+                format(signif(s$alpha * x$n_lags, 2)), x$n_lags))
   }
   if (!is.null(x$joint)) {
     cat(sprintf("Magnitudes over all lags jointly (sum of xi): %s, p = %s%s\n", fmt(x$joint$xi),

@@ -207,7 +207,7 @@ summary.xi_matrix <- function(object, ...) {
   cells <- cells_data_frame(object)
   cross <- cells[cells$lead != cells$follow, ]
   per_lag <- stats::aggregate(significant ~ lag + family, data = cross, FUN = sum)
-  per_lag$cross_pairs <- nrow(cross) / nrow(per_lag)
+  per_lag$cross_pairs <- nrow(cross) %/% nrow(per_lag)
   structure(
     list(
       settings = object$settings,

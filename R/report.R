@@ -30,8 +30,9 @@ analysis_line <- function(settings, lags) {
 null_line <- function(settings) {
   families <- if (isTRUE(settings$magnitudes)) "values and magnitudes" else "values"
   kind <- switch(settings$null_kind,
-    permutation = sprintf("%d permutations of the residuals of an AR(%d) fit", settings$n_surr,
-                          settings$ar_order),
+    permutation = sprintf("%d permutations of the residuals of an AR(%d) fit on %s",
+                          settings$n_surr, settings$ar_order,
+                          describe_scale(settings$surrogate_scale)),
     independent = sprintf("%d IAAFT surrogates%s on %s (max_iter = %d)", settings$n_surr,
                           if (identical(settings$null, "surrogates")) "" else " of each series",
                           describe_scale(settings$surrogate_scale), settings$max_iter),

@@ -50,15 +50,18 @@
 #' than `1 / alpha - 1` surrogates no lag can be significant.
 #'
 #' @section Defaults:
-#' The defaults `neighbours = 20`, `max_lag = 5` and `end_match = TRUE` were chosen by a Monte Carlo
-#' study (`bench/tune-defaults.R` in the source repository: n = 100 and 250, 99 surrogates, 100
+#' The defaults `neighbours` (a tenth of the series' length, at least 20 and at most 50; a fifth of
+#' a series of fewer than 100 values), `max_lag = 5` and `end_match = TRUE` were chosen by Monte
+#' Carlo studies (`bench/tune-defaults.R` in the source repository: 99 surrogates, 60 to 100
 #' replications a cell) on a tuning set of models that is not the one reported below: AR(1) with
 #' phi = 0.3 and 0.9 and an AR(2) with complex roots (nulls), ARCH(1) 0.3 + 0.5 x^2, GARCH(1,1)
 #' 0.05/0.15/0.8, a bilinear, a nonlinear moving average, a threshold and a sign autoregression
-#' with smaller coefficients than the reported ones. Mean power over the six alternatives at n =
-#' 250 rose with M (M = 1, 5, 10, 20: 0.15, 0.39, 0.52, 0.61) and fell with the window (5 lags:
-#' 0.61; 10 log10(n) = 23 lags: 0.56). Without end matching the test rejected 15 % of AR(2)
-#' series at n = 200 with M = 20 (1000 replications), with it 6 %.
+#' with smaller coefficients than the reported ones. At n = 250 the mean power over the six
+#' alternatives rose with M (M = 1, 5, 10, 20: 0.15, 0.39, 0.52, 0.61 in one study; M = 5, 10,
+#' 25, 50: 0.42, 0.58, 0.68, 0.70 in another), flattening from about M = n / 10, and fell with the
+#' window (5 lags: 0.61; 10 log10(n) = 23 lags: 0.56, at M = 20). At n = 100, M = 20 and 10 were
+#' alike. Without end matching the test rejected 15 % of AR(2) series at n = 200 with M = 20 (1000
+#' replications), with it 6 %.
 #'
 #' Measured size and power of the defaults, side by side with the established tests (tseries'
 #' Teraesvirta and White tests, BDS on AR residuals, McLeod-Li), on the models of the table below
@@ -112,8 +115,8 @@
 #' @param null `"surrogates"` (the default), IAAFT surrogates of the series, or `"residuals"`,
 #'   permutations of the residuals of an autoregressive fit. See the section *What is tested*.
 #' @param neighbours The number M of right nearest neighbours of the boosted xi, a whole number
-#'   from 1 to 1024; by default 20, or `n / 5` for series of fewer than 100 values. `1` gives
-#'   Chatterjee's xi. See the section *Defaults*.
+#'   from 1 to 1024; by default `n / 10` within 20 to 50, or `n / 5` for series of fewer than 100
+#'   values. `1` gives Chatterjee's xi. See the section *Defaults*.
 #' @param ties How ties are handled: `"chatterjee"` (the default), Chatterjee's definition, or
 #'   `"position"`, the rule of the package's registered routines (ties in x kept in their order of
 #'   position, ties in y broken at random).

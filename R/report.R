@@ -104,3 +104,13 @@ print_table <- function(df, indent = "  ") {
 list_or_none <- function(v) {
   if (length(v) == 0) "none" else paste(v, collapse = ", ")
 }
+
+# The columns that the data frames of all results share, appended to `out`, one row per statistic
+# in the order of the statistics' arrays: the lag in the time units of a time series, the family,
+# and the arrays of `x` named in `fields`.
+statistic_columns <- function(out, x, family, fields) {
+  if (!is.null(x$settings$tsp)) out$lag_time <- out$lag / x$settings$tsp[3]
+  out$family <- family
+  for (field in fields) out[[field]] <- as.vector(x[[field]])
+  out
+}

@@ -249,8 +249,8 @@ new_xi_acf <- function(raw, series, s) {
 #' Methods for xi autocorrelation results
 #'
 #' An `xi_acf` object is what [xi_acf()] returns. `print()` shows, lag by lag and for each family,
-#' the statistic, its p-value in the global test (`p_adjusted`) and its mark; `summary()` gives the global
-#' test and the significant lags; `as.data.frame()` gives one row per lag and family; `plot()`
+#' the statistic, its p-value in the global test (`p_adjusted`) and its mark; `summary()` gives the
+#' global test and the significant lags; `as.data.frame()` gives one row per lag and family; `plot()`
 #' draws one panel per family with the statistics as vertical bars in the manner of
 #' [stats::plot.acf()], the pointwise thresholds as a dashed line, the threshold of the global test
 #' as a solid line and significant lags in their own colour.
@@ -276,15 +276,10 @@ NULL
 #' @export
 as.data.frame.xi_acf <- function(x, row.names = NULL, optional = FALSE, ...) {
   fams <- colnames(x$xi)
-  out <- data.frame(lag = rep(x$lag, length(fams)))
-  if (!is.null(x$settings$tsp)) out$lag_time <- out$lag / x$settings$tsp[3]
-  out$family <- rep(fams, each = length(x$lag))
-  out$xi <- as.vector(x$xi)
-  out$p_pointwise <- as.vector(x$p_pointwise)
-  out$p_family <- as.vector(x$p_family)
-  out$p_adjusted <- as.vector(x$p_adjusted)
-  out$significant <- as.vector(x$significant)
-  out$threshold_pointwise <- as.vector(x$threshold_pointwise)
+  out <- statistic_columns(data.frame(lag = rep(x$lag, length(fams))), x,
+                           rep(fams, each = length(x$lag)),
+                           c("xi", "p_pointwise", "p_family", "p_adjusted", "significant",
+                             "threshold_pointwise"))
   out$threshold <- rep(x$threshold, each = length(x$lag))
   out
 }

@@ -214,13 +214,8 @@ as.data.frame.xi_ccf <- function(x, row.names = NULL, optional = FALSE, ...) {
   grid <- expand.grid(lag = x$lag, direction = seq_along(d$direction), family = d$family,
                       stringsAsFactors = FALSE)
   out <- data.frame(lead = leads[grid$direction], follow = follows[grid$direction], lag = grid$lag)
-  if (!is.null(x$settings$tsp)) out$lag_time <- out$lag / x$settings$tsp[3]
-  out$family <- grid$family
-  out$xi <- as.vector(x$xi)
-  out$p_pointwise <- as.vector(x$p_pointwise)
-  out$p_family <- as.vector(x$p_family)
-  out$p_adjusted <- as.vector(x$p_adjusted)
-  out$significant <- as.vector(x$significant)
+  out <- statistic_columns(out, x, grid$family,
+                           c("xi", "p_pointwise", "p_family", "p_adjusted", "significant"))
   out$threshold <- x$threshold[cbind(ifelse(grid$lag == 0, "lag0", "lagged"), grid$family)]
   out
 }

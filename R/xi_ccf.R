@@ -23,16 +23,22 @@
 #' lost the data's lead-lag structure: the lag-0 test almost never fires, even on strong
 #' simultaneous dependence, and the lagged test fires on any linear lagged coupling. Use it to
 #' reproduce results obtained with it, not to decide whether two series depend on each other.
-#' Measured rejection rates of the earlier family-wise tests at 5 % (n = 300, 5 lags, 99
-#' surrogates, 100 pairs a row, lag-0 test / lagged test; `bench/null-rates.R`):
+#' Measured with `bench/null-rates.R` (n = 300, 5 lags, 99 surrogates, M = 20 neighbours, 100 pairs
+#' a row, x an AR(1) with phi = 0.5 and noise of standard deviation 1 unless said otherwise): the
+#' share of pairs with a lag-0 statistic declared / a later-lag statistic declared / a rejection
+#' of the global test at 5 %:
 #'
 #' | pair of series | `"shared_phases"` | `"independent"` |
 #' |---|---|---|
-#' | two independent AR(1), phi = 0.5 (nothing to find) | 0.00 / 0.00 | 0.03 / 0.07 |
-#' | two independent AR(1), phi = 0.9 (nothing to find) | 0.00 / 0.00 | 0.05 / 0.04 |
-#' | `y[t] = 0.8 x[t] + noise` (lag 0) | 0.00 / 0.02 | 1.00 / 0.26 |
-#' | `y[t] = 0.8 x[t - 2] + noise` (linear, lag 2) | 0.00 / 0.99 | 0.18 / 1.00 |
-#' | `y[t] = 0.5 (x[t - 1]^2 - 1) + noise` (nonlinear, lag 1) | 0.00 / 0.82 | 0.06 / 0.86 |
+#' | two independent AR(1), phi = 0.5 (nothing to find) | 0.00 / 0.01 / 0.01 | 0.03 / 0.04 / 0.07 |
+#' | two independent AR(1), phi = 0.9 (nothing to find) | 0.00 / 0.00 / 0.00 | 0.03 / 0.05 / 0.06 |
+#' | `y[t] = 0.8 x[t] + noise` (lag 0) | 0.00 / 0.08 / 0.08 | 1.00 / 0.86 / 1.00 |
+#' | `y[t] = 0.8 x[t - 2] + noise` (linear, lag 2) | 0.00 / 1.00 / 1.00 | 0.07 / 1.00 / 1.00 |
+#' | `y[t] = 0.5 (x[t - 1]^2 - 1) + noise` (nonlinear, lag 1) | 0.00 / 1.00 / 1.00 | 0.14 / 1.00 / 1.00 |
+#'
+#' Where x is autocorrelated, a dependence at one lag is a real, weaker dependence at the
+#' neighbouring lags too, which is why the independence null also declares later lags of the
+#' lag-0 pair. The shared-phase null never found the lag-0 dependence.
 #'
 #' @section How the answer is given:
 #' The statistics form families: lag 0 and the later lags apart (their null distributions

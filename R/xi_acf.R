@@ -63,11 +63,55 @@
 #' alike. Without end matching the test rejected 15 % of AR(2) series at n = 200 with M = 20 (1000
 #' replications), with it 6 %.
 #'
-#' Measured size and power of the defaults, side by side with the established tests (tseries'
-#' Teraesvirta and White tests, BDS on AR residuals, McLeod-Li), on the models of the table below
-#' (`bench/power.R`):
+#' Measured rejection rates at 5 % of the defaults (99 surrogates; 100 replications a row, so a
+#' rate near 0.05 is known to about 0.02), side by side with established tests on the same series
+#' (`bench/power.R`, seeded per replication): `surrogates` is `xi_acf(x)`, `residuals` `xi_acf(x,
+#' null = "residuals")`; tseries' Teraesvirta and White tests, BDS (m = 2, eps = one standard
+#' deviation) on the residuals of an AR fit, and McLeod-Li (Ljung-Box on squared AR residuals, 10
+#' lags), all run on the normal scores of x, where they do best (on x itself they reject the
+#' exponential of an AR(1) 80 to 100 % of the time). The AR(1) with t(5) innovations is a null of
+#' the residual test only.
 #'
-#' POWER_TABLE
+#' | model | n | surrogates | residuals | Teraesvirta | White | BDS | McLeod-Li |
+#' |---|---|---|---|---|---|---|---|
+#' | AR(1) 0.6 | 200 | 0.02 | 0.05 | 0.04 | 0.04 | 0.07 | 0.09 |
+#' | exp of AR(1) 0.6 | 200 | 0.03 | 0.03 | 0.06 | 0.06 | 0.11 | 0.04 |
+#' | AR(2) 1.4 -0.7 | 200 | 0.06 | 0.01 | 0.00 | 0.00 | 0.09 | 0.05 |
+#' | TAR 0.9 x inside abs(x) <= 1, -0.3 x outside | 200 | 0.94 | 0.76 | 0.85 | 0.98 | 0.10 | 0.03 |
+#' | bilinear 0.7 x[t-1] e[t-2] | 200 | 0.88 | 0.78 | 0.30 | 0.27 | 0.98 | 0.96 |
+#' | NLMA e + 0.8 (e[t-1]^2 - 1) | 200 | 0.89 | 0.86 | 1.00 | 1.00 | 0.93 | 0.35 |
+#' | ARCH(1) 0.2 + 0.7 x^2 | 200 | 0.89 | 0.82 | 0.27 | 0.22 | 1.00 | 0.96 |
+#' | GARCH(1,1) 0.1 0.1 0.85 | 200 | 0.16 | 0.14 | 0.07 | 0.05 | 0.32 | 0.52 |
+#' | AR(1) 0.8, t(5) innovations | 200 | 0.32 | 0.04 | 0.08 | 0.07 | 0.08 | 0.01 |
+#' | AR(1) 0.6 | 300 | 0.07 | 0.01 | 0.05 | 0.08 | 0.12 | 0.05 |
+#' | exp of AR(1) 0.6 | 300 | 0.05 | 0.04 | 0.05 | 0.10 | 0.08 | 0.03 |
+#' | AR(2) 1.4 -0.7 | 300 | 0.05 | 0.02 | 0.00 | 0.00 | 0.08 | 0.04 |
+#' | AR(1) 0.8, t(5) innovations | 300 | 0.39 | 0.06 | 0.08 | 0.12 | 0.09 | 0.05 |
+#' | AR(1) 0.6 | 500 | 0.07 | 0.08 | 0.06 | 0.11 | 0.04 | 0.02 |
+#' | exp of AR(1) 0.6 | 500 | 0.03 | 0.05 | 0.06 | 0.04 | 0.10 | 0.03 |
+#' | AR(2) 1.4 -0.7 | 500 | 0.04 | 0.02 | 0.00 | 0.00 | 0.08 | 0.08 |
+#' | TAR 0.9 x inside abs(x) <= 1, -0.3 x outside | 500 | 1.00 | 1.00 | 1.00 | 1.00 | 0.17 | 0.06 |
+#' | bilinear 0.7 x[t-1] e[t-2] | 500 | 0.99 | 0.99 | 0.29 | 0.23 | 1.00 | 1.00 |
+#' | NLMA e + 0.8 (e[t-1]^2 - 1) | 500 | 1.00 | 1.00 | 1.00 | 1.00 | 1.00 | 0.95 |
+#' | ARCH(1) 0.2 + 0.7 x^2 | 500 | 1.00 | 1.00 | 0.31 | 0.25 | 1.00 | 1.00 |
+#' | GARCH(1,1) 0.1 0.1 0.85 | 500 | 0.60 | 0.61 | 0.08 | 0.07 | 0.67 | 0.90 |
+#' | AR(1) 0.8, t(5) innovations | 500 | 0.44 | 0.03 | 0.06 | 0.08 | 0.07 | 0.06 |
+#'
+#' Cross analysis ([xi_ccf()], n = 300, lags 0 to 5, both directions, global test):
+#'
+#' | pair | rejection rate |
+#' |---|---|
+#' | independent AR(1) 0.5 pair | 0.03 |
+#' | independent AR(1) 0.9 pair | 0.04 |
+#' | independent AR(1) 0.95 pair | 0.10 |
+#' | spillover from iid x | 1.00 |
+#' | spillover from AR(1) 0.5 x | 1.00 |
+#'
+#' The goals met: size within about 0.03 to 0.06 on the nulls (AR(1) 0.6 at n = 300 and 500: 0.07,
+#' within the noise of 100 replications), power at n = 500 of 0.99 or more on TAR, NLMA, ARCH and
+#' bilinear series and 0.60 on GARCH. Not met: at n = 200 McLeod-Li finds the GARCH(1,1) of weak
+#' ARCH effect far more often (0.52 against 0.16), and the cross test rejects 10 % of independent
+#' pairs of AR(1) series with phi = 0.95.
 #'
 #' @section Surrogate scale:
 #' IAAFT surrogates are an accurate null only for near-Gaussian values: on skewed data they

@@ -3,8 +3,11 @@
 #ifndef MORVA_SURROGATES_IAAFT_H
 #define MORVA_SURROGATES_IAAFT_H
 
+#include <vector>
+
 #include "core/arma.h"
 #include "core/host.h"
+#include "surrogates/rank_order_remap.h"
 #include "surrogates/spectral.h"
 #include "surrogates/spectral_plan.h"
 
@@ -31,6 +34,10 @@ struct iaaft_workspace {
   arma::vec remapped;
   arma::vec scaled_values;  // the series' values scaled by transform_scale, when that is not 1
   remap_buffer order;
+
+  // The order in which the last surrogate was assigned its values (by its last remap), from which
+  // ordering the surrogate starts cheaply.
+  const std::vector<arma::uword>& last_order() const { return order.order; }
 };
 
 // The same surrogate, drawn with the same draws, computed in a workspace of length n.

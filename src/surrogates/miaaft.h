@@ -5,6 +5,7 @@
 
 #include "core/arma.h"
 #include "core/host.h"
+#include "surrogates/rank_order_remap.h"
 #include "surrogates/spectral.h"
 #include "surrogates/spectral_plan.h"
 
@@ -33,6 +34,10 @@ struct miaaft_workspace {
   arma::cx_vec rotations;  // of the shared phases of the surrogate in the making
   // One per column: each remap starts from the order of the same column's previous iterate.
   std::vector<remap_buffer> orders;
+
+  // The order in which column j of the last surrogate was assigned its values (by its last
+  // remap), from which ordering that column starts cheaply.
+  const std::vector<arma::uword>& last_order(arma::uword j) const { return orders[j].order; }
 };
 
 // The same surrogate of the X that `work` was made from, drawn with the same draws.

@@ -3,10 +3,7 @@
 #ifndef MORVA_SURROGATES_SPECTRAL_H
 #define MORVA_SURROGATES_SPECTRAL_H
 
-#include <vector>
-
 #include "core/arma.h"
-#include "core/stable_order.h"
 #include "surrogates/spectral_plan.h"
 
 namespace morva {
@@ -36,10 +33,6 @@ double largest_magnitude(const double* x, arma::uword n);
 // surrogates the unscaled one would have made wherever that one could.
 double transform_scale(double largest, arma::uword n);
 
-// The values of sorted_values arranged in the rank order of order_source (ties by position).
-// A NaN in order_source fails with "sort_index(): detected NaN".
-arma::vec rank_order_remap(const arma::vec& order_source, const arma::vec& sorted_values);
-
 // The same operations through a plan of the series' length, made once per call and reused, into
 // buffers the caller owns (resized to n if they differ). Under FFTW their results differ from the
 // operations above only by rounding; under the Armadillo engine they are the operations above.
@@ -58,23 +51,6 @@ void synthesize_from_rotations(const arma::vec& amplitudes, const arma::cx_vec& 
 // Under FFTW the phases of a real series are odd in the bin, so only bins 0..n/2 are computed.
 void adjust_amplitudes(const arma::vec& remapped, const arma::vec& amplitudes, spectral_plan& plan,
                        arma::vec& y);
-
-// What rank_order_remap keeps from call to call: the sort's buffers and the last order found, from
-// which the next remap of a slightly different series (the next refinement iterate) starts.
-struct remap_buffer {
-  order_scratch scratch;
-  std::vector<arma::uword> order;
-  // Whether order is that of an earlier iterate of the series being refined, and so worth starting
-  // from; a new surrogate's first iterate is unrelated to the last one's, and is sorted afresh.
-  bool continues = false;
-};
-
-// rank_order_remap into `remapped`, with equal lengths of its three series; nothing is written
-// when order_source holds a NaN. Returns false only when, continuing from the buffer's order, it
-// finds that order again, so that with the same sorted_values as last time `remapped` is what the
-// last call wrote; a fresh order counts as moved.
-bool rank_order_remap(const arma::vec& order_source, const arma::vec& sorted_values,
-                      arma::vec& remapped, remap_buffer& buffer);
 
 }  // namespace morva
 

@@ -15,7 +15,9 @@
 #' The surrogates are built on the values of `x` as given. The analyses build theirs on normal
 #' scores by default; see the `surrogate_scale` argument of [xi_acf()].
 #'
-#' @param x A numeric vector or univariate time series without missing or infinite values.
+#' @param x A numeric vector or univariate time series without missing or infinite values. The
+#'   spectrum of a series with an infinite value is undefined; its normal scores `qnorm(rank(x) /
+#'   (length(x) + 1))` keep its order and have surrogates.
 #' @param n_surr Number of surrogates, a whole number >= 0.
 #' @param max_iter Largest number of refinement rounds per surrogate, a whole number >= 0.
 #' @return A numeric matrix with one surrogate per column, `length(x)` rows and `n_surr` columns
@@ -40,7 +42,11 @@ iaaft <- function(x, n_surr = 1, max_iter = 100) {
   if (length(v) == 0) {
     fail(sys.call(), "`x` has no values")
   }
-  check_finite_for_scale(v, "x", "data", n_surr)
+  if (n_surr > 0 && any(is.infinite(v))) {
+    fail(sys.call(), "`x` has infinite values, on which no surrogate can be built: remove or ",
+         "replace them, or build surrogates of rank-preserving values such as ",
+         "qnorm(rank(x) / (length(x) + 1))")
+  }
   out <- surrogate_iaaft_cpp(v, n_surr, max_iter)
   colnames(out) <- if (n_surr > 0) paste0("surrogate_", seq_len(n_surr)) else character()
   if (stats::is.ts(x)) {

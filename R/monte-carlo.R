@@ -10,11 +10,11 @@
 # point. With too few surrogates for alpha (k = 0) no statistic can be significant and the
 # threshold is NA.
 
-mc_p_value <- function(observed, null) {
-  n <- length(null)
+# `total` is the number of surrogates when `null` leaves out those without a defined value.
+mc_p_value <- function(observed, null, total = length(null)) {
   sorted <- sort(null)
-  at_least <- n - findInterval(observed, sorted, left.open = TRUE)
-  (1 + at_least) / (n + 1)
+  at_least <- length(sorted) - findInterval(observed, sorted, left.open = TRUE)
+  (1 + at_least) / (total + 1)
 }
 
 mc_threshold <- function(null, alpha) {
@@ -33,21 +33,4 @@ mc_p_value_rows <- function(observed, null_rows) {
 
 mc_threshold_rows <- function(null_rows, alpha) {
   vapply(seq_len(nrow(null_rows)), function(i) mc_threshold(null_rows[i, ], alpha), numeric(1))
-}
-
-# The cross analyses test lag 0 against the surrogates' lag-0 maxima and every other lag against
-# their maxima over lags 1..max_lag: simultaneous dependence and lead-lag dependence have different
-# null distributions, and pooling them would let the usually larger lag-0 values mask the others.
-split_thresholds <- function(null, alpha, max_lag) {
-  lagged <- if (max_lag >= 1) mc_threshold(null$lagged, alpha) else NA_real_
-  c(lag0 = mc_threshold(null$lag0, alpha), lagged = lagged)
-}
-
-# p-values of statistics at the given lags, keeping the shape of `xi`.
-split_p_values <- function(xi, lag, null) {
-  p <- xi
-  at0 <- lag == 0
-  p[at0] <- mc_p_value(xi[at0], null$lag0)
-  p[!at0] <- mc_p_value(xi[!at0], null$lagged)
-  p
 }

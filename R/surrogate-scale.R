@@ -45,3 +45,22 @@ check_finite_for_scale <- function(v, arg, scale, n_surr, call = sys.call(-1)) {
 describe_scale <- function(scale) {
   if (scale == "data") "the data's own values" else "normal scores"
 }
+
+# IAAFT surrogates keep a series' values, ties included, but not the serial dependence of a
+# coarsely discretised series, so their null is only approximate on heavily tied series. The
+# criterion and the rates that justify it are given in ?xi_cor (section Heavily tied series).
+few_values_limit <- 5
+
+warn_if_heavily_tied <- function(v, arg, n_surr, call = sys.call(-1)) {
+  v <- as.matrix(v)
+  distinct <- apply(v, 2, function(column) length(unique(column)))
+  tied <- distinct < few_values_limit
+  if (n_surr > 0 && any(tied)) {
+    names <- if (ncol(v) > 1) paste0(" (column ", paste(which(tied), collapse = ", "), ")") else ""
+    warning(simpleWarning(paste0(
+      "`", arg, "`", names, " takes fewer than ", few_values_limit, " distinct values: the ",
+      "surrogates keep its values but not the serial dependence of such a coarsely discretised ",
+      "series, so the test can reject too often; see ?xi_cor, section 'Heavily tied series'"
+    ), call))
+  }
+}

@@ -111,18 +111,12 @@ check_long_enough <- function(n, max_lag, arg, call = sys.call(-1)) {
   }
 }
 
-# The number of lags stats::acf() would choose for `n_series` series of `n` points, kept within
-# what the series can carry.
-default_max_lag <- function(n, n_series, lower) {
-  lag <- floor(10 * (log10(n) - log10(n_series)))
-  max(lower, min(lag, n - 2))
-}
-
-# The settings every analysis shares, checked in one place: the number of lags (by default the one
-# stats::acf() would choose), the surrogate counts, alpha, and a series long enough for the lags.
-check_analysis_settings <- function(n, n_series, max_lag, n_surr, max_iter, alpha, min_lag, arg,
-                                    call = sys.call(-1)) {
-  if (is.null(max_lag)) max_lag <- default_max_lag(n, n_series, min_lag)
+# The settings every analysis shares, checked in one place: the number of lags (by default
+# `default_lag`, kept within what the series can carry), the surrogate counts, alpha, and a series
+# long enough for the lags.
+check_analysis_settings <- function(n, max_lag, n_surr, max_iter, alpha, min_lag, arg,
+                                    call = sys.call(-1), default_lag = 5) {
+  if (is.null(max_lag)) max_lag <- max(min_lag, min(default_lag, n - 2))
   settings <- list(
     n = n,
     max_lag = check_count(max_lag, "max_lag", min_lag, call),

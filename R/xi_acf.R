@@ -2,96 +2,289 @@
 #'
 #' Measures, at every lag k from 1 to `max_lag`, how far the value of a series k steps ahead is a
 #' function of its current value, with Chatterjee's xi coefficient ([xi_cor()] of `x[t]` and
-#' `x[t + k]`). Where the ordinary autocorrelation sees only linear dependence, xi also sees
+#' `x[t + k]`), and tests whether the series has serial dependence that a linear Gaussian process
+#' cannot explain. Where the ordinary autocorrelation sees only linear dependence, xi also sees
 #' nonlinear dependence, for instance a series whose next value is the square of the current one.
 #'
-#' Each lag is tested against the null hypothesis of a (possibly monotonically transformed) linear
-#' Gaussian process, whose distribution is drawn from `n_surr` IAAFT surrogates of the series (see
-#' [iaaft()]): every surrogate is analysed exactly like the series.
+#' @section What is tested:
+#' Two families of statistics are computed on the same surrogates: xi of the values themselves
+#' (`"values"`) and xi of their magnitudes (`"magnitudes"`, the distance of each value from the
+#' series' median measured in ranks, which on normal scores is |z|). The magnitudes see dependence
+#' in the size of the values, such as volatility clustering (ARCH, GARCH), to which the values are
+#' nearly blind. Each statistic is Lin and Han's boosted xi with `neighbours` right nearest
+#' neighbours (see [xi_cor()]), which has more power than Chatterjee's xi (`neighbours = 1`)
+#' against smooth dependence.
 #'
-#' * The **pointwise** test compares the value at lag k with the surrogates' values at lag k. It
-#'   controls the error at each lag separately: with 20 lags, about one lag in 20 exceeds its
-#'   pointwise threshold even when there is nothing to find.
-#' * The **family-wise** test compares it with the surrogates' largest value over all lags (the
-#'   max statistic). It controls the probability that *any* lag is declared significant under the
-#'   null, so a lag above the family-wise threshold is evidence even after looking at all lags.
+#' With `null = "surrogates"` (the default) the **null hypothesis** is that the series is a linear
+#' Gaussian process observed through a monotone transform. Its distribution is drawn from
+#' `n_surr` IAAFT surrogates of the series (see [iaaft()]), each analysed exactly like the series.
+#' A rejection means dependence beyond what such a process explains: a nonlinear dependence, a
+#' dependence in the magnitudes, or a linear process with non-Gaussian innovations (an AR process
+#' driven by heavy-tailed noise lies outside this null; see `null = "residuals"`). A trend or a
+#' change of level also breaks this null: difference or detrend such series first.
 #'
-#' A p-value is `(1 + number of surrogate values >= the observed value) / (n_surr + 1)`. A lag is
-#' significant when its p-value is at most `alpha`, which is the same as its xi lying above the
-#' threshold; with fewer than `1 / alpha - 1` surrogates no lag can be significant and the
-#' thresholds are `NA`.
+#' With `null = "residuals"` the question is "is there nonlinearity?": an autoregressive model is
+#' fitted to the series ([stats::ar()], order by AIC), and its residuals are tested for any serial
+#' dependence, in values and magnitudes, against `n_surr` random permutations of themselves. Its
+#' **null hypothesis** is a linear autoregressive process with independent, identically
+#' distributed innovations of any distribution. The statistics reported are then those of the
+#' residuals.
+#'
+#' @section How the answer is given:
+#' * **One global test** (`p_global` of [summary()][xi_acf-class]): all lags of both families at
+#'   once. Each family's largest statistic is compared with the surrogates' largest values, and
+#'   the families are combined by the smallest of their p-values, calibrated on the surrogates
+#'   themselves. It rejects with probability at most `alpha` under the null. One more family, the
+#'   sum of the magnitudes' statistics over all lags (`joint`), sees a weak dependence spread over
+#'   many lags, as in a GARCH process, which no single lag shows.
+#' * **Significant lags** (marked `*`) are the lags this one procedure declares: a lag is
+#'   significant when its family p-value (its statistic against the family's surrogate maxima) is
+#'   small enough to make the global test reject on its own. So the chance that any lag is
+#'   declared significant when there is nothing to find is at most `alpha`, however many lags and
+#'   families are looked at.
+#' * **Pointwise** p-values compare each lag with the surrogates' values at the same lag alone.
+#'   They control the error at each lag separately (about one lag in 20 is below 0.05 by chance);
+#'   a lag marked `.` is significant pointwise only.
+#'
+#' A p-value is `(1 + number of surrogate values >= the observed value) / (n_surr + 1)`. With fewer
+#' than `1 / alpha - 1` surrogates no lag can be significant.
+#'
+#' @section Defaults:
+#' The defaults `neighbours` (a tenth of the series' length, at least 20 and at most 50; a fifth of
+#' a series of fewer than 100 values), `max_lag = 5` and `end_match = TRUE` were chosen by Monte
+#' Carlo studies (`bench/tune-defaults.R` in the source repository: 99 surrogates, 60 to 100
+#' replications a cell) on a tuning set of models that is not the one reported below: AR(1) with
+#' phi = 0.3 and 0.9 and an AR(2) with complex roots (nulls), ARCH(1) 0.3 + 0.5 x^2, GARCH(1,1)
+#' 0.05/0.15/0.8, a bilinear, a nonlinear moving average, a threshold and a sign autoregression
+#' with smaller coefficients than the reported ones. At n = 250 the mean power over the six
+#' alternatives rose with M (M = 1, 5, 10, 20: 0.15, 0.39, 0.52, 0.61 in one study; M = 5, 10,
+#' 25, 50: 0.42, 0.58, 0.68, 0.70 in another), flattening from about M = n / 10, and fell with the
+#' window (5 lags: 0.61; 10 log10(n) = 23 lags: 0.56, at M = 20). At n = 100, M = 20 and 10 were
+#' alike. Without end matching the test rejected 15 % of AR(2) series at n = 200 with M = 20 (1000
+#' replications), with it 6 %.
+#'
+#' Measured rejection rates at 5 % of the defaults (99 surrogates; 100 replications a row, so a
+#' rate near 0.05 is known to about 0.02), side by side with established tests on the same series
+#' (`bench/power.R`, seeded per replication): `surrogates` is `xi_acf(x)`, `residuals` `xi_acf(x,
+#' null = "residuals")`; tseries' Teraesvirta and White tests, BDS (m = 2, eps = one standard
+#' deviation) on the residuals of an AR fit, and McLeod-Li (Ljung-Box on squared AR residuals, 10
+#' lags), all run on the normal scores of x, where they do best (on x itself they reject the
+#' exponential of an AR(1) 80 to 100 % of the time). The AR(1) with t(5) innovations is a null of
+#' the residual test only.
+#'
+#' | model | n | surrogates | residuals | Teraesvirta | White | BDS | McLeod-Li |
+#' |---|---|---|---|---|---|---|---|
+#' | AR(1) 0.6 | 200 | 0.02 | 0.05 | 0.04 | 0.04 | 0.07 | 0.09 |
+#' | exp of AR(1) 0.6 | 200 | 0.03 | 0.03 | 0.06 | 0.06 | 0.11 | 0.04 |
+#' | AR(2) 1.4 -0.7 | 200 | 0.06 | 0.01 | 0.00 | 0.00 | 0.09 | 0.05 |
+#' | TAR 0.9 x inside abs(x) <= 1, -0.3 x outside | 200 | 0.94 | 0.76 | 0.85 | 0.98 | 0.10 | 0.03 |
+#' | bilinear 0.7 x[t-1] e[t-2] | 200 | 0.88 | 0.78 | 0.30 | 0.27 | 0.98 | 0.96 |
+#' | NLMA e + 0.8 (e[t-1]^2 - 1) | 200 | 0.89 | 0.86 | 1.00 | 1.00 | 0.93 | 0.35 |
+#' | ARCH(1) 0.2 + 0.7 x^2 | 200 | 0.89 | 0.82 | 0.27 | 0.22 | 1.00 | 0.96 |
+#' | GARCH(1,1) 0.1 0.1 0.85 | 200 | 0.16 | 0.14 | 0.07 | 0.05 | 0.32 | 0.52 |
+#' | AR(1) 0.8, t(5) innovations | 200 | 0.32 | 0.04 | 0.08 | 0.07 | 0.08 | 0.01 |
+#' | AR(1) 0.6 | 300 | 0.07 | 0.01 | 0.05 | 0.08 | 0.12 | 0.05 |
+#' | exp of AR(1) 0.6 | 300 | 0.05 | 0.04 | 0.05 | 0.10 | 0.08 | 0.03 |
+#' | AR(2) 1.4 -0.7 | 300 | 0.05 | 0.02 | 0.00 | 0.00 | 0.08 | 0.04 |
+#' | AR(1) 0.8, t(5) innovations | 300 | 0.39 | 0.06 | 0.08 | 0.12 | 0.09 | 0.05 |
+#' | AR(1) 0.6 | 500 | 0.07 | 0.08 | 0.06 | 0.11 | 0.04 | 0.02 |
+#' | exp of AR(1) 0.6 | 500 | 0.03 | 0.05 | 0.06 | 0.04 | 0.10 | 0.03 |
+#' | AR(2) 1.4 -0.7 | 500 | 0.04 | 0.02 | 0.00 | 0.00 | 0.08 | 0.08 |
+#' | TAR 0.9 x inside abs(x) <= 1, -0.3 x outside | 500 | 1.00 | 1.00 | 1.00 | 1.00 | 0.17 | 0.06 |
+#' | bilinear 0.7 x[t-1] e[t-2] | 500 | 0.99 | 0.99 | 0.29 | 0.23 | 1.00 | 1.00 |
+#' | NLMA e + 0.8 (e[t-1]^2 - 1) | 500 | 1.00 | 1.00 | 1.00 | 1.00 | 1.00 | 0.95 |
+#' | ARCH(1) 0.2 + 0.7 x^2 | 500 | 1.00 | 1.00 | 0.31 | 0.25 | 1.00 | 1.00 |
+#' | GARCH(1,1) 0.1 0.1 0.85 | 500 | 0.60 | 0.61 | 0.08 | 0.07 | 0.67 | 0.90 |
+#' | AR(1) 0.8, t(5) innovations | 500 | 0.44 | 0.03 | 0.06 | 0.08 | 0.07 | 0.06 |
+#'
+#' Cross analysis ([xi_ccf()], n = 300, lags 0 to 5, both directions, global test):
+#'
+#' | pair | rejection rate |
+#' |---|---|
+#' | independent AR(1) 0.5 pair | 0.03 |
+#' | independent AR(1) 0.9 pair | 0.04 |
+#' | independent AR(1) 0.95 pair | 0.10 |
+#' | spillover from iid x | 1.00 |
+#' | spillover from AR(1) 0.5 x | 1.00 |
+#'
+#' The goals met: size within about 0.03 to 0.06 on the nulls (AR(1) 0.6 at n = 300 and 500: 0.07,
+#' within the noise of 100 replications), power at n = 500 of 0.99 or more on TAR, NLMA, ARCH and
+#' bilinear series and 0.60 on GARCH. Not met: at n = 200 McLeod-Li finds the GARCH(1,1) of weak
+#' ARCH effect far more often (0.52 against 0.16), and the cross test rejects 10 % of independent
+#' pairs of AR(1) series with phi = 0.95.
 #'
 #' @section Surrogate scale:
 #' IAAFT surrogates are an accurate null only for near-Gaussian values: on skewed data they
-#' misrepresent the linear dependence, and the test rejects far too often. For example, on the
-#' exponential of a Gaussian AR(1) series (n = 300, 10 lags, 99 surrogates), which has no
-#' dependence beyond the null, the family-wise test at 5 % rejected 34 % of the time with
-#' surrogates built on the values and 3.3 % with surrogates built on normal scores. So by default
-#' (`surrogate_scale = "normal_scores"`) the surrogates are built on the normal scores
-#' `qnorm(rank(x) / (n + 1))` (ties get their average rank). Because xi depends on the data only
-#' through ranks, and normal scores keep the order and the ties of the values, the reported xi
-#' values are identical either way: only the null distributions change. `surrogate_scale =
-#' "data"` builds the surrogates on the values themselves.
+#' misrepresent the linear dependence, and the test rejects far too often. On the exponential of
+#' a Gaussian AR(1) series (n = 300, 10 lags, 99 surrogates) the family-wise test at 5 % rejected
+#' 34 % of the time with surrogates built on the values and 3.3 % with surrogates built on normal
+#' scores. So by default the surrogates are built on the normal scores `qnorm(rank(x) / (n + 1))`
+#' (ties get their average rank). Because xi depends on the data only through ranks, the reported
+#' xi values are identical either way: only the null distributions change.
+#'
+#' @section Ends that do not match:
+#' A Fourier surrogate treats its series as periodic, so a series whose end does not continue into
+#' its beginning is seen with a jump it does not have. With `end_match = TRUE` (the default) the
+#' analysis (data and surrogates alike) uses the stretch of at least 90 % of the series whose first
+#' and last values and slopes match best; `settings$rows` says which.
+#'
+#' @section Ties:
+#' Ties are handled as Chatterjee defines xi (`ties = "chatterjee"`, see [xi_cor()]). IAAFT
+#' surrogates keep the data's values, ties included, but cannot keep the serial dependence of a
+#' coarsely discretised series, so on heavily tied series the surrogate null is only approximate
+#' and a warning says so (see the section *Heavily tied series* of [xi_cor()] for the criterion
+#' and the measured rates).
+#'
+#' @section Reproducibility and speed:
+#' All draws come from R's random stream, so results reproduce under [set.seed()]. The draws come
+#' in this order: the data's statistics (which draw only to break ties in x), then surrogate by
+#' surrogate its phases (or permutation) and its statistics. When the series has no ties the
+#' statistics draw nothing, and the surrogates are made on several threads
+#' (`getOption("morva.threads")`, by default the cores R may use): their draws are still made in
+#' order on R's thread, so results and `.Random.seed` do not depend on the number of threads. Each
+#' thread holds one surrogate workspace (a few copies of the series). With `backend = "future"` the
+#' surrogates run in chunks as futures under the user's [future::plan()], each chunk on its own
+#' parallel random stream, so results reproduce under `set.seed()` for every plan and number of
+#' workers (but differ from those of `backend = "threads"`). Progress is reported through
+#' \pkg{progressr} when a handler is enabled.
 #'
 #' @param x A numeric vector or univariate time series without missing values, at least `max_lag +
 #'   2` long.
-#' @param max_lag Largest lag, a whole number >= 1. By default `10 * log10(n)`, as [stats::acf()]
-#'   chooses it, and at most `n - 2`.
+#' @param max_lag Largest lag, a whole number >= 1; by default 5 (at most `n - 2`). Longer windows
+#'   cost power: a dependence at a short lag is diluted among the maxima of many lags.
 #' @param n_surr Number of surrogates, a whole number >= 0. The smallest attainable p-value is `1 /
 #'   (n_surr + 1)`, so `n_surr` must be at least `1 / alpha - 1` for any lag to be significant.
 #' @param max_iter Largest number of IAAFT refinement rounds per surrogate, a whole number >= 0.
-#' @param alpha Significance level of the thresholds, strictly between 0 and 1.
+#' @param alpha Significance level, strictly between 0 and 1.
+#' @param null `"surrogates"` (the default), IAAFT surrogates of the series, or `"residuals"`,
+#'   permutations of the residuals of an autoregressive fit. See the section *What is tested*.
+#' @param neighbours The number M of right nearest neighbours of the boosted xi, a whole number
+#'   from 1 to 1024; by default `n / 10` within 20 to 50, or `n / 5` for series of fewer than 100
+#'   values. `1` gives Chatterjee's xi. See the section *Defaults*.
+#' @param ties How ties are handled: `"chatterjee"` (the default), Chatterjee's definition, or
+#'   `"position"`, the rule of the package's registered routines (ties in x kept in their order of
+#'   position, ties in y broken at random).
+#' @param magnitudes `TRUE` (the default) to test the magnitudes as well as the values.
 #' @param surrogate_scale The scale the surrogates are built on: `"normal_scores"` (the default)
 #'   or `"data"`, the values as given. See the section *Surrogate scale*.
+#' @param end_match `TRUE` (the default) to analyse the stretch whose ends match best; see the
+#'   section *Ends that do not match*. Not used with `null = "residuals"`.
+#' @param backend `"threads"` (the default), in this R process on R's random stream, or
+#'   `"future"`, chunks of surrogates as futures under the current [future::plan()].
 #' @return An object of class `xi_acf` (see \link{xi_acf-class}), a list with
 #'   \describe{
 #'     \item{`lag`}{the lags, `1:max_lag`.}
-#'     \item{`xi`}{the xi autocorrelation at each lag.}
-#'     \item{`threshold_pointwise`, `p_pointwise`}{per lag, the pointwise threshold and p-value.}
-#'     \item{`threshold_familywise`}{the family-wise threshold, one value for all lags.}
-#'     \item{`p_familywise`}{per lag, the family-wise p-value.}
-#'     \item{`null`}{the surrogate distributions: `pointwise`, a `max_lag` x `n_surr` matrix of
-#'       every surrogate's xi at every lag, and `max`, each surrogate's largest xi over the lags.}
+#'     \item{`xi`}{a matrix of statistics, one row per lag, one column per family (`values`,
+#'       `magnitudes`).}
+#'     \item{`p_pointwise`, `p_family`}{matrices of the same shape: each statistic's p-value
+#'       against the surrogates' values at its lag, and against its family's surrogate maxima.}
+#'     \item{`p_adjusted`}{a matrix of the same shape: each statistic's p-value in the global test,
+#'       `(1 + number of surrogates whose most extreme family is at least as extreme) / (n_surr +
+#'       1)`; `p_global` is the smallest of them.}
+#'     \item{`significant`}{a logical matrix of the same shape: the lags the global test declares,
+#'       those whose `p_adjusted` is at most `alpha`.}
+#'     \item{`threshold_pointwise`}{per lag and family, the pointwise threshold at `alpha`.}
+#'     \item{`threshold`}{per family, the statistic above which a lag is declared significant.}
+#'     \item{`joint`}{the magnitudes over all lags jointly: their sum of statistics `xi`, its
+#'       `p_family`, `p_adjusted`, `significant` and `threshold` (`NULL` without magnitudes).}
+#'     \item{`p_global`}{the p-value of the global test.}
+#'     \item{`null`}{the surrogate distributions: `pointwise`, an array lags x families x
+#'       `n_surr` of every surrogate's statistics, `max`, an `n_surr` x families matrix of each
+#'       surrogate's family maxima, and `joint`, each surrogate's sum of magnitude statistics.}
 #'     \item{`series`}{the name of the series.}
-#'     \item{`settings`}{`n`, `max_lag`, `n_surr`, `max_iter`, `alpha` and `surrogate_scale`.}
+#'     \item{`settings`}{the settings of the analysis, with `n`, the rows analysed (`rows`), the
+#'       time series attributes (`tsp`) and, for `null = "residuals"`, the AR order (`ar_order`).}
 #'   }
+#' @references Chatterjee, S. (2021). A new coefficient of correlation. *Journal of the American
+#'   Statistical Association*, 116(536), 2009-2022.
+#'
+#'   Lin, Z. and Han, F. (2023). On boosting the power of Chatterjee's rank correlation.
+#'   *Biometrika*, 110(2), 283-299.
+#'
+#'   Schreiber, T. and Schmitz, A. (1996). Improved surrogate data for nonlinearity tests.
+#'   *Physical Review Letters*, 77(4), 635-638.
 #' @seealso [xi_ccf()] for two series, [xi_matrix()] for several, [stats::acf()] for the linear
 #'   autocorrelation.
 #' @examples
 #' set.seed(1)
-#' a <- xi_acf(log(lynx), max_lag = 12, n_surr = 99)
+#' a <- xi_acf(log(lynx), n_surr = 99)
 #' a
 #' summary(a)
 #' plot(a)
 #' head(as.data.frame(a))
 #'
-#' # The empirical xi values do not depend on the scale of the surrogates
-#' b <- xi_acf(log(lynx), max_lag = 12, n_surr = 99, surrogate_scale = "data")
-#' identical(a$xi, b$xi)
+#' # Daily returns: no linear dependence, but dependent magnitudes
+#' r <- diff(log(EuStockMarkets[1:500, "DAX"]))
+#' summary(xi_acf(r, n_surr = 99))
 #' @export
 xi_acf <- function(x, max_lag = NULL, n_surr = 199, max_iter = 100, alpha = 0.05,
-                   surrogate_scale = c("normal_scores", "data")) {
+                   null = c("surrogates", "residuals"), neighbours = NULL,
+                   ties = c("chatterjee", "position"), magnitudes = TRUE,
+                   surrogate_scale = c("normal_scores", "data"), end_match = TRUE,
+                   backend = c("threads", "future")) {
+  call <- sys.call()
   series <- deparse1(substitute(x))
+  null <- match.arg(null)
+  ties <- match.arg(ties)
   surrogate_scale <- match.arg(surrogate_scale)
+  backend <- match.arg(backend)
   v <- as_series(x, "x")
-  s <- check_analysis_settings(length(v), 1, max_lag, n_surr, max_iter, alpha, 1, "x")
-  check_finite_for_scale(v, "x", surrogate_scale, s$n_surr)
+  s <- check_analysis_settings(length(v), max_lag, n_surr, max_iter, alpha, 1, "x")
+  s$neighbours <- check_neighbours(if (is.null(neighbours)) default_neighbours(s$n) else neighbours)
+  s$magnitudes <- check_flag(magnitudes, "magnitudes")
+  end_match <- check_flag(end_match, "end_match")
+  s <- c(s, null = null, ties = ties, surrogate_scale = surrogate_scale, backend = backend,
+         list(tsp = stats::tsp(x)))
+  if (null == "residuals") {
+    fit <- stats::ar(on_surrogate_scale(v, surrogate_scale), aic = TRUE)
+    analysed <- as.vector(stats::na.omit(fit$resid))
+    check_long_enough(length(analysed), s$max_lag, "the residuals of x", call)
+    s$ar_order <- fit$order
+    s$rows <- seq_len(length(analysed)) + fit$order
+    s$null_kind <- "permutation"
+  } else {
+    check_finite_for_scale(v, "x", surrogate_scale, s$n_surr, call)
+    warn_if_heavily_tied(v, "x", s$n_surr, call)
+    s$rows <- if (end_match) end_matched_rows(v) else seq_along(v)
+    analysed <- on_surrogate_scale(v[s$rows], surrogate_scale)
+    check_long_enough(length(analysed), s$max_lag, "the end-matched stretch of x", call)
+    s$null_kind <- "independent"
+  }
 
-  raw <- compute_xi_acf_maxstat_cpp(on_surrogate_scale(v, surrogate_scale), s$max_lag, s$n_surr,
-                                    s$max_iter)
-  xi <- as.vector(raw$xi_empirical)
-  null_max <- as.vector(raw$max_statistic_dist)
+  items <- lag_items(1L, 1L, seq_len(s$max_lag))
+  raw <- run_lagged_analysis(matrix(analysed), items, items, 1L, TRUE, s, call)
+  new_xi_acf(raw, series, s)
+}
+
+# The result from the native analysis' statistics (lags x families) and surrogate statistics.
+new_xi_acf <- function(raw, series, s) {
+  fams <- families[seq_len(ncol(raw$empirical))]
+  lag <- seq_len(s$max_lag)
+  xi <- matrix(raw$empirical, ncol = length(fams), dimnames = list(NULL, fams))
+  pointwise <- array(raw$every, c(length(lag), length(fams), s$n_surr),
+                     dimnames = list(NULL, fams, NULL))
+  null_max <- t(matrix(raw$maxima, nrow = length(fams)))
+  colnames(null_max) <- fams
+  joint <- if ("magnitudes" %in% fams) {
+    list(statistic = sum(xi[, "magnitudes"]),
+         null = colSums(matrix(pointwise[, "magnitudes", ], nrow = length(lag))))
+  }
+  tested <- family_tests(xi, null_max, s$alpha, joint)
   structure(
     list(
-      lag = seq_len(s$max_lag),
+      lag = lag,
       xi = xi,
-      threshold_pointwise = mc_threshold_rows(raw$pointwise_dist, s$alpha),
-      p_pointwise = mc_p_value_rows(xi, raw$pointwise_dist),
-      threshold_familywise = mc_threshold(null_max, s$alpha),
-      p_familywise = mc_p_value(xi, null_max),
-      null = list(pointwise = raw$pointwise_dist, max = null_max),
+      p_pointwise = sapply(fams, function(f) mc_p_value_rows(xi[, f], pointwise[, f, ])),
+      p_family = tested$p_family,
+      p_adjusted = tested$p_adjusted,
+      significant = tested$significant,
+      threshold_pointwise = sapply(fams, function(f) mc_threshold_rows(pointwise[, f, ], s$alpha)),
+      threshold = tested$threshold,
+      joint = tested$joint,
+      p_global = tested$p_global,
+      null = list(pointwise = pointwise, max = null_max, joint = joint$null),
       series = series,
-      settings = c(s, surrogate_scale = surrogate_scale)
+      settings = s
     ),
     class = "xi_acf"
   )
@@ -99,36 +292,40 @@ xi_acf <- function(x, max_lag = NULL, n_surr = 199, max_iter = 100, alpha = 0.05
 
 #' Methods for xi autocorrelation results
 #'
-#' An `xi_acf` object is what [xi_acf()] returns. `print()` shows the xi value, both thresholds
-#' and both p-values at every lag; `summary()` condenses this into the global test (the largest xi
-#' over all lags against its surrogate distribution) and the lists of significant lags;
-#' `as.data.frame()` gives one row per lag; `plot()` draws the xi autocorrelation as vertical bars
-#' in the manner of [stats::plot.acf()], with the pointwise thresholds as a dashed line and the
-#' family-wise threshold as a solid line, lags above the family-wise threshold in its colour.
+#' An `xi_acf` object is what [xi_acf()] returns. `print()` shows, lag by lag and for each family,
+#' the statistic, its p-value in the global test (`p_adjusted`) and its mark; `summary()` gives the
+#' global test and the significant lags; `as.data.frame()` gives one row per lag and family; `plot()`
+#' draws one panel per family with the statistics as vertical bars in the manner of
+#' [stats::plot.acf()], the pointwise thresholds as a dashed line, the threshold of the global test
+#' as a solid line and significant lags in their own colour.
 #'
 #' @param x,object An `xi_acf` object.
 #' @param row.names,optional Ignored; present for compatibility with [as.data.frame()].
-#' @param main,xlab,ylab,ylim Title, axis labels and vertical range of the plot; `main` defaults to
-#'   a title naming the series.
-#' @param ... Further graphical parameters for [plot.default()] in `plot()`; ignored otherwise.
-#' @return `as.data.frame()`: a data frame with columns `lag`, `xi`, `threshold_pointwise`,
-#'   `p_pointwise`, `threshold_familywise` and `p_familywise`. `summary()`: an object of class
-#'   `summary.xi_acf`. `print()` and `plot()` return `x` invisibly.
+#' @param ... Further graphical parameters (`col`, `lwd`, `main`, `ylim`, `cex`, ...) for
+#'   [plot.default()] in `plot()`; ignored otherwise.
+#' @return `as.data.frame()`: a data frame with columns `lag` (and `lag_time`, the lag in the time
+#'   units of a time series), `family`, `xi`, `p_pointwise`, `p_family`, `p_adjusted`, `significant`,
+#'   `threshold_pointwise` and `threshold`. `summary()`: an object of class `summary.xi_acf`.
+#'   `print()` and `plot()` return `x` invisibly.
 #' @name xi_acf-class
 #' @examples
 #' set.seed(2)
-#' a <- xi_acf(sunspot.year, max_lag = 15, n_surr = 99)
+#' a <- xi_acf(sunspot.year, n_surr = 99)
 #' summary(a)
-#' subset(as.data.frame(a), p_familywise <= 0.05)
-#' plot(a)
+#' subset(as.data.frame(a), significant)
+#' plot(a, col = "grey50", lwd = 3)
 NULL
 
 #' @rdname xi_acf-class
 #' @export
 as.data.frame.xi_acf <- function(x, row.names = NULL, optional = FALSE, ...) {
-  data.frame(lag = x$lag, xi = x$xi, threshold_pointwise = x$threshold_pointwise,
-             p_pointwise = x$p_pointwise, threshold_familywise = x$threshold_familywise,
-             p_familywise = x$p_familywise)
+  fams <- colnames(x$xi)
+  out <- statistic_columns(data.frame(lag = rep(x$lag, length(fams))), x,
+                           rep(fams, each = length(x$lag)),
+                           c("xi", "p_pointwise", "p_family", "p_adjusted", "significant",
+                             "threshold_pointwise"))
+  out$threshold <- rep(x$threshold, each = length(x$lag))
+  out
 }
 
 #' @rdname xi_acf-class
@@ -136,36 +333,42 @@ as.data.frame.xi_acf <- function(x, row.names = NULL, optional = FALSE, ...) {
 print.xi_acf <- function(x, ...) {
   s <- x$settings
   cat("Xi autocorrelation of", x$series, "\n")
-  cat(sprintf("n = %d, lags 1 to %d\n", s$n, max(x$lag)))
-  cat(surrogate_line(s, "IAAFT"), "\n", sep = "")
-  cat("Family-wise threshold:", fmt_threshold(x$threshold_familywise), "\n\n")
-  df <- as.data.frame(x)[c("lag", "xi", "threshold_pointwise", "p_pointwise", "p_familywise")]
-  df$sig <- significance_marks(x$p_pointwise, x$p_familywise, s$alpha)
-  print_table(df)
-  cat(sprintf("\n  * p_familywise <= %s; . p_pointwise <= %s only\n", format(s$alpha),
-              format(s$alpha)))
+  cat(analysis_line(s, sprintf("lags 1 to %d", max(x$lag))), "\n", sep = "")
+  cat(null_line(s), "\n", sep = "")
+  cat(global_line(x$p_global, s), "\n\n", sep = "")
+  table <- data.frame(lag = lag_labels(x$lag, s$tsp))
+  for (f in colnames(x$xi)) {
+    table[[f]] <- x$xi[, f]
+    table[[paste0("p_", f)]] <- x$p_adjusted[, f]
+    table[[paste0("sig_", f)]] <- significance_marks(x$significant[, f], x$p_pointwise[, f],
+                                                     s$alpha)
+  }
+  names(table)[startsWith(names(table), "sig_")] <- ""
+  print_table(table)
+  if (!is.null(x$joint)) {
+    cat(sprintf("\n  Magnitudes over lags 1 to %d jointly (sum of xi): %s, p = %s%s\n", max(x$lag),
+                fmt(x$joint$xi), fmt(x$joint$p_adjusted),
+                if (isTRUE(x$joint$significant)) " *" else ""))
+  }
+  cat(marks_legend(s$alpha), sep = "")
   invisible(x)
-}
-
-significance_marks <- function(p_pointwise, p_familywise, alpha) {
-  ifelse(p_familywise <= alpha, "*", ifelse(p_pointwise <= alpha, ".", ""))
 }
 
 #' @rdname xi_acf-class
 #' @export
 summary.xi_acf <- function(object, ...) {
-  alpha <- object$settings$alpha
-  top <- which.max(object$xi)
+  fams <- colnames(object$xi)
   structure(
     list(
       series = object$series,
       settings = object$settings,
-      max_xi = object$xi[top],
-      max_lag_at = object$lag[top],
-      p_global = min(object$p_familywise),
-      threshold_familywise = object$threshold_familywise,
-      lags_familywise = object$lag[object$p_familywise <= alpha],
-      lags_pointwise = object$lag[object$p_pointwise <= alpha],
+      p_global = object$p_global,
+      significant = lapply(stats::setNames(fams, fams),
+                           function(f) object$lag[object$significant[, f] %in% TRUE]),
+      pointwise = lapply(stats::setNames(fams, fams),
+                         function(f) object$lag[object$p_pointwise[, f] <= object$settings$alpha]),
+      largest = largest_statistics(object$xi, object$lag),
+      joint = object$joint,
       n_lags = length(object$lag)
     ),
     class = "summary.xi_acf"
@@ -176,30 +379,41 @@ summary.xi_acf <- function(object, ...) {
 #' @export
 print.summary.xi_acf <- function(x, ...) {
   s <- x$settings
-  cat("Xi autocorrelation of", x$series, sprintf("(n = %d, %d lags)\n", s$n, x$n_lags))
-  cat(surrogate_line(s, "IAAFT"), "\n", sep = "")
+  cat("Xi autocorrelation of", x$series, "\n")
+  cat(analysis_line(s, sprintf("%d lags", x$n_lags)), "\n", sep = "")
+  cat(null_line(s), "\n", sep = "")
   cat(p_floor_line(s), "\n\n", sep = "")
-  cat(sprintf("Global test, largest xi over all lags: %s at lag %d, p = %s\n", fmt(x$max_xi),
-              x$max_lag_at, fmt(x$p_global)))
-  cat("Family-wise threshold:", fmt_threshold(x$threshold_familywise), "\n")
-  cat("Lags significant family-wise:", list_or_none(x$lags_familywise), "\n")
-  cat(sprintf("Lags significant pointwise: %s (%d of %d; about %s expected by chance)\n",
-              list_or_none(x$lags_pointwise), length(x$lags_pointwise), x$n_lags,
-              format(round(s$alpha * x$n_lags, 1))))
+  cat(global_line(x$p_global, s), "\n", sep = "")
+  for (f in names(x$significant)) {
+    cat(sprintf("Largest %s: %s at %s\n", f, fmt(x$largest[[f]]$xi),
+                lag_list(x$largest[[f]]$lag, s$tsp)))
+    cat(sprintf("Significant lags, %s: %s\n", f, lag_list(x$significant[[f]], s$tsp)))
+    cat(sprintf("  pointwise only at %s: %s (about %s of %d expected by chance)\n",
+                format(s$alpha), lag_list(setdiff(x$pointwise[[f]], x$significant[[f]]), s$tsp),
+                format(signif(s$alpha * x$n_lags, 2)), x$n_lags))
+  }
+  if (!is.null(x$joint)) {
+    cat(sprintf("Magnitudes over all lags jointly (sum of xi): %s, p = %s%s\n", fmt(x$joint$xi),
+                fmt(x$joint$p_adjusted), if (isTRUE(x$joint$significant)) ", significant" else ""))
+  }
   invisible(x)
 }
 
 #' @rdname xi_acf-class
 #' @export
-plot.xi_acf <- function(x, main = NULL, xlab = "Lag", ylab = "xi", ylim = NULL, ...) {
-  if (is.null(main)) main <- paste("Xi autocorrelation of", x$series)
-  significant <- x$p_familywise <= x$settings$alpha
-  lag_panel(x$lag, x$xi, c(x$threshold_pointwise, x$threshold_familywise), significant, main,
-            xlab, ylab, ylim, ...)
-  graphics::lines(x$lag, x$threshold_pointwise, lty = 2, lwd = 2,
-                  col = threshold_colours[["pointwise"]])
-  threshold_segment(min(x$lag), max(x$lag), x$threshold_familywise)
-  level <- sprintf("%g%%", 100 * (1 - x$settings$alpha))
-  threshold_legend(paste(level, c("pointwise", "family-wise")), c("pointwise", "familywise"))
+plot.xi_acf <- function(x, ...) {
+  fams <- colnames(x$xi)
+  old <- graphics::par(mfrow = c(length(fams), 1), oma = c(0, 0, 2, 0))
+  on.exit(graphics::par(old))
+  for (f in fams) {
+    lag_panel(x$lag, x$xi[, f], x$significant[, f],
+              thresholds = list(
+                list(kind = "pointwise", x = x$lag, y = x$threshold_pointwise[, f]),
+                list(kind = "global", from = min(x$lag), to = max(x$lag), y = x$threshold[[f]])
+              ),
+              defaults = list(main = f, xlab = lag_axis_label(x$settings$tsp), ylab = "xi"),
+              ...)
+  }
+  graphics::mtext(paste("Xi autocorrelation of", x$series), outer = TRUE, font = 2)
   invisible(x)
 }

@@ -1,159 +1,183 @@
 #' Xi cross-correlation with surrogate tests
 #'
 #' Measures how far one series is a function of the other at lags 0 to `max_lag`, in both lead
-#' directions: the "x leads y" value at lag k is [xi_cor()] of `x[t]` and `y[t + k]`, how far `y`,
-#' k steps later, is a function of `x` now; the "y leads x" value is [xi_cor()] of `y[t]` and `x[t +
-#' k]`. Since xi is not symmetric, the two directions differ even at lag 0.
+#' directions: the "x -> y" value at lag k is the xi of `x[t]` and `y[t + k]`, how far `y`, k steps
+#' later, is a function of `x` now; the "y -> x" value is the xi of `y[t]` and `x[t + k]`. Since xi
+#' is not symmetric, the two directions differ even at lag 0. The statistic is the boosted xi of
+#' [xi_cor()] with `neighbours` neighbours, computed on the values (`"values"`) and on their
+#' magnitudes (`"magnitudes"`, both series' distances from their medians in ranks), which see a
+#' dependence of one series' volatility on the other.
 #'
-#' The null distributions come from surrogates, and the argument `null` chooses which (see the
-#' section *Choosing the null*). Every surrogate pair is analysed like the data, and two maxima are
-#' kept per surrogate: the lag-0 value (the larger of the two directions when `bidirectional`) and
-#' the largest value over lags 1 to `max_lag` (and over both directions when `bidirectional`). Lag
-#' 0 is tested against the first, every other lag against the second, so both tests are
-#' family-wise: over the directions at lag 0, and over all directions and lags beyond.
-#' Simultaneous and lead-lag dependence are tested apart because their null distributions differ.
+#' @section What is tested:
+#' The **null hypothesis** of the default `null = "independent"` is that the two series are
+#' independent of each other: each series gets `n_surr` IAAFT surrogates of its own (see
+#' [iaaft()]) with its own random phases, so a surrogate pair keeps each series' values and
+#' autocorrelation but has no dependence between the series. A rejection means that the series
+#' depend on each other (at some lag, in values or magnitudes) beyond what their own serial
+#' dependence produces by chance. This is the null to use for the usual questions: is there any
+#' simultaneous dependence, does one series lead the other, at which lags.
 #'
-#' A p-value is `(1 + number of surrogate maxima >= the observed value) / (n_surr + 1)`; a value is
-#' significant when its p-value is at most `alpha`, the same as lying above its threshold.
-#'
-#' The surrogates are built on the normal scores of each series by default, for the reasons given
-#' in the section *Surrogate scale* of [xi_acf()]; the xi values themselves are the same on either
-#' scale.
-#'
-#' @section Choosing the null:
-#' * `null = "independent"` (the default) asks: **do the two series depend on each other at all**,
-#'   beyond what each one's own serial dependence produces by chance? Each series gets `n_surr`
-#'   IAAFT surrogates of its own (see [iaaft()]), with its own random phases, so a surrogate pair
-#'   keeps each series' values and autocorrelation but has no dependence between the series. This
-#'   is the null to use for the usual questions: is there any simultaneous dependence, does one
-#'   series lead the other, at which lags.
-#' * `null = "shared_phases"` gives both series of each surrogate the same random phases
-#'   (multivariate IAAFT), in place of their own. Every surrogate pair is then as tightly coupled
-#'   at lag 0 as the two spectra allow, whatever the data's own coupling, and has lost the data's
-#'   lead-lag structure: the lag-0 test almost never fires, even on strong simultaneous
-#'   dependence, and the lagged test fires on any linear lagged coupling, not only on nonlinear
-#'   ones. It is the null of the package's native routines; use it to reproduce results obtained
-#'   with it, or as a deliberately strict lag-0 test, not to decide whether two series depend on
-#'   each other.
-#'
-#' Measured rejection rates of the family-wise tests at 5 % (n = 300, 5 lags, 99 surrogates,
-#' 100 pairs of series per row; lag-0 test / lagged test):
+#' `null = "shared_phases"` gives both series of each surrogate the same random phases
+#' (multivariate IAAFT), as the package's registered routines do. Every surrogate pair is then as
+#' tightly coupled at lag 0 as the two spectra allow, whatever the data's own coupling, and has
+#' lost the data's lead-lag structure: the lag-0 test almost never fires, even on strong
+#' simultaneous dependence, and the lagged test fires on any linear lagged coupling. Use it to
+#' reproduce results obtained with it, not to decide whether two series depend on each other.
+#' Measured with `bench/null-rates.R` (n = 300, 5 lags, 99 surrogates, M = 20 neighbours, 100 pairs
+#' a row, x an AR(1) with phi = 0.5 and noise of standard deviation 1 unless said otherwise): the
+#' share of pairs with a lag-0 statistic declared / a later-lag statistic declared / a rejection
+#' of the global test at 5 %:
 #'
 #' | pair of series | `"shared_phases"` | `"independent"` |
 #' |---|---|---|
-#' | two independent AR(1), phi = 0.5 (nothing to find) | 0.00 / 0.00 | 0.08 / 0.04 |
-#' | two independent AR(1), phi = 0.9 (nothing to find) | - | 0.03 / 0.04 |
-#' | `y[t] = 0.8 x[t] + noise` (lag 0) | 0.00 / 0.04 | - |
-#' | `y[t] = 0.8 x[t - 2] + noise` (linear, lag 2) | 0.00 / 1.00 | - |
-#' | `y[t] = 0.5 (x[t - 1]^2 - 1) + noise` (nonlinear, lag 1) | 0.00 / 0.98 | 0.06 / 0.99 |
+#' | two independent AR(1), phi = 0.5 (nothing to find) | 0.00 / 0.01 / 0.01 | 0.03 / 0.04 / 0.07 |
+#' | two independent AR(1), phi = 0.9 (nothing to find) | 0.00 / 0.00 / 0.00 | 0.03 / 0.05 / 0.06 |
+#' | `y[t] = 0.8 x[t] + noise` (lag 0) | 0.00 / 0.08 / 0.08 | 1.00 / 0.86 / 1.00 |
+#' | `y[t] = 0.8 x[t - 2] + noise` (linear, lag 2) | 0.00 / 1.00 / 1.00 | 0.07 / 1.00 / 1.00 |
+#' | `y[t] = 0.5 (x[t - 1]^2 - 1) + noise` (nonlinear, lag 1) | 0.00 / 1.00 / 1.00 | 0.14 / 1.00 / 1.00 |
 #'
-#' Measured again with this package, every row complete (x an AR(1) with phi = 0.5, noise of
-#' standard deviation 1, default `max_iter`; `bench/null-rates.R` in the source repository):
+#' Where x is autocorrelated, a dependence at one lag is a real, weaker dependence at the
+#' neighbouring lags too, which is why the independence null also declares later lags of the
+#' lag-0 pair. The shared-phase null never found the lag-0 dependence.
 #'
-#' | pair of series | `"shared_phases"` | `"independent"` |
-#' |---|---|---|
-#' | two independent AR(1), phi = 0.5 (nothing to find) | 0.00 / 0.00 | 0.03 / 0.07 |
-#' | two independent AR(1), phi = 0.9 (nothing to find) | 0.00 / 0.00 | 0.05 / 0.04 |
-#' | `y[t] = 0.8 x[t] + noise` (lag 0) | 0.00 / 0.02 | 1.00 / 0.26 |
-#' | `y[t] = 0.8 x[t - 2] + noise` (linear, lag 2) | 0.00 / 0.99 | 0.18 / 1.00 |
-#' | `y[t] = 0.5 (x[t - 1]^2 - 1) + noise` (nonlinear, lag 1) | 0.00 / 0.82 | 0.06 / 0.86 |
+#' @section How the answer is given:
+#' The statistics form families: lag 0 and the later lags apart (their null distributions
+#' differ), each for the values and the magnitudes, over both directions. Each family is compared
+#' with the surrogates' family maxima, and all are combined into **one global test**, `p_global`
+#' of [summary()][xi_ccf-class], which rejects with probability at most `alpha` when the series are
+#' independent. The **significant** lags (marked `*`) are those this one procedure declares, so
+#' the chance that any lag is declared when there is nothing to find is at most `alpha`. The
+#' pointwise p-values (each lag against the surrogates' values at the same lag and direction) are
+#' kept too; a lag marked `.` is significant pointwise only. See [xi_acf()] for the details of the
+#' global test, the surrogate scale, the end matching and the reproducibility of the draws.
 #'
-#' The independence null holds its level, within Monte Carlo noise, where there is nothing to
-#' find, and finds dependence at lag 0 and at later lags. Where x is autocorrelated, a dependence
-#' at one lag is a real, weaker dependence at the neighbouring lags too, which is why its lagged
-#' test sometimes fires on the lag-0 pair and its lag-0 test on the lag-2 pair. The shared-phase
-#' null never found the lag-0 dependence.
+#' When both `x` and `y` are time series, their common time window is analysed (as
+#' [stats::ccf()] does); series of different frequencies are refused. The lags are steps; for time
+#' series they are also given in the series' time units.
 #'
-#' Under `"independent"` the draws from the random stream come in this order, so results reproduce
-#' under [set.seed()]: the data's own xi values (which draw only to break ties), then all
-#' surrogates of `x`, then all surrogates of `y`, then, surrogate by surrogate, the tie draws of
-#' the lagged xi matrix of that surrogate pair (as [xi_matrix()] computes it, each series against
-#' itself included). Under `"shared_phases"` the
-#' surrogates and their xi values are drawn surrogate by surrogate after the data's xi values. The
-#' data's xi values, drawn first, are identical under both nulls.
+#' Draws under `"independent"`: the data's statistics (which draw only for ties), then surrogate by
+#' surrogate the phases of x's surrogate, then those of y's, then its statistics. Under
+#' `"shared_phases"`: the data's statistics, then surrogate by surrogate its shared phases and its
+#' statistics. With `ties = "position"`, `neighbours = 1`, `magnitudes = FALSE`, `surrogate_scale
+#' = "data"` and `end_match = FALSE`, `null = "shared_phases"` gives the registered
+#' cross-correlation routine's statistics exactly.
 #'
 #' @inheritParams xi_acf
-#' @param x,y Numeric vectors or univariate time series of equal length, without missing values,
-#'   at least `max_lag + 2` long.
-#' @param max_lag Largest lag, a whole number >= 0. By default `10 * log10(n / 2)`, as
-#'   [stats::ccf()] chooses it, and at most `n - 2`.
-#' @param bidirectional `TRUE` (the default) to analyse both lead directions, `FALSE` for "x leads
-#'   y" only.
+#' @param x,y Numeric vectors or univariate time series without missing values, at least `max_lag +
+#'   2` long; of equal length unless both are time series.
+#' @param max_lag Largest lag, a whole number >= 0; by default 5 (at most `n - 2`).
+#' @param bidirectional `TRUE` (the default) to analyse both lead directions, `FALSE` for "x -> y"
+#'   only.
 #' @param null The surrogates the null distributions come from: `"independent"` (the default),
 #'   separate univariate IAAFT surrogates for each series, or `"shared_phases"`, multivariate
-#'   IAAFT surrogates of the pair. See the section *Choosing the null*.
+#'   IAAFT surrogates of the pair. See the section *What is tested*.
 #' @return An object of class `xi_ccf` (see \link{xi_ccf-class}), a list with
 #'   \describe{
 #'     \item{`lag`}{the lags, `0:max_lag`.}
-#'     \item{`xi`, `p_value`}{matrices with one row per lag and one column per direction, named
-#'       like `"x -> y"`: the xi cross-correlation and its p-value.}
-#'     \item{`threshold`}{the thresholds `lag0` and `lagged` (`NA` when `max_lag` is 0).}
-#'     \item{`null`}{the surrogate maxima, `lag0` and `lagged`, one value per surrogate.}
+#'     \item{`xi`}{an array of statistics with dimensions lag x direction x family.}
+#'     \item{`p_pointwise`, `p_family`, `p_adjusted`, `significant`, `threshold_pointwise`}{arrays
+#'       of the same shape: p-values against the surrogates' values at the same lag and direction,
+#'       against the family maxima and in the global test (see [xi_acf()]), the lags the global
+#'       test declares, and the pointwise thresholds.}
+#'     \item{`threshold`}{the thresholds of the global test, a matrix of lag groups (`lag0`,
+#'       `lagged`) x families.}
+#'     \item{`p_global`}{the p-value of the global test.}
+#'     \item{`null`}{the surrogate statistics: `pointwise`, an array lag x direction x family x
+#'       `n_surr`, and `max`, an array `n_surr` x lag group x family of family maxima.}
 #'     \item{`series`}{the names of `x` and `y`.}
-#'     \item{`settings`}{`n`, `max_lag`, `n_surr`, `max_iter`, `alpha`, `surrogate_scale`,
-#'       `bidirectional` and `null`, the kind of surrogates.}
+#'     \item{`settings`}{the settings of the analysis, with `window`, the common time window of
+#'       two time series, and `rows`, the rows analysed.}
 #'   }
 #' @seealso [xi_acf()] for one series, [xi_matrix()] for several, [stats::ccf()] for the linear
 #'   cross-correlation.
 #' @examples
 #' # Daily log returns of the DAX and the FTSE
-#' r <- diff(log(EuStockMarkets))
+#' r <- diff(log(EuStockMarkets[1:600, ]))
 #' set.seed(1)
-#' cc <- xi_ccf(r[, "DAX"], r[, "FTSE"], max_lag = 5, n_surr = 39)
+#' cc <- xi_ccf(r[, "DAX"], r[, "FTSE"], n_surr = 39)
 #' cc
 #' summary(cc)
 #' plot(cc)
-#' as.data.frame(cc)
+#' head(as.data.frame(cc))
 #' @export
 xi_ccf <- function(x, y, max_lag = NULL, n_surr = 199, max_iter = 100, bidirectional = TRUE,
-                   alpha = 0.05, surrogate_scale = c("normal_scores", "data"),
-                   null = c("independent", "shared_phases")) {
+                   alpha = 0.05, null = c("independent", "shared_phases"), neighbours = NULL,
+                   ties = c("chatterjee", "position"), magnitudes = TRUE,
+                   surrogate_scale = c("normal_scores", "data"), end_match = TRUE,
+                   backend = c("threads", "future")) {
+  call <- sys.call()
   series <- c(x = deparse1(substitute(x)), y = deparse1(substitute(y)))
-  surrogate_scale <- match.arg(surrogate_scale)
   null <- match.arg(null)
-  v <- as_series(x, "x")
-  w <- as_series(y, "y")
-  check_same_length(v, w)
-  s <- check_analysis_settings(length(v), 2, max_lag, n_surr, max_iter, alpha, 0, "x")
+  ties <- match.arg(ties)
+  surrogate_scale <- match.arg(surrogate_scale)
+  backend <- match.arg(backend)
+  aligned <- align_series(x, y, call)
+  v <- aligned$x
+  w <- aligned$y
+  s <- check_analysis_settings(length(v), max_lag, n_surr, max_iter, alpha, 0, "x")
   bidirectional <- check_flag(bidirectional, "bidirectional")
-  check_finite_for_scale(v, "x", surrogate_scale, s$n_surr)
-  check_finite_for_scale(w, "y", surrogate_scale, s$n_surr)
+  s$neighbours <- check_neighbours(if (is.null(neighbours)) default_neighbours(s$n) else neighbours)
+  s$magnitudes <- check_flag(magnitudes, "magnitudes")
+  end_match <- check_flag(end_match, "end_match")
+  s <- c(s, null = null, null_kind = null, ties = ties, surrogate_scale = surrogate_scale,
+         backend = backend, bidirectional = bidirectional,
+         list(tsp = window_tsp(aligned$window), window = aligned$window$label))
+  check_finite_for_scale(v, "x", surrogate_scale, s$n_surr, call)
+  check_finite_for_scale(w, "y", surrogate_scale, s$n_surr, call)
+  warn_if_heavily_tied(cbind(v, w), "x and y", s$n_surr, call)
 
-  vs <- on_surrogate_scale(v, surrogate_scale)
-  ws <- on_surrogate_scale(w, surrogate_scale)
-  shared <- null == "shared_phases"
-  raw <- compute_xi_ccf_maxstat_cpp(vs, ws, s$max_lag, if (shared) s$n_surr else 0L, s$max_iter,
-                                    bidirectional)
-  xi <- cbind(as.vector(raw$xi_emp_x_leads))
-  if (bidirectional) xi <- cbind(xi, as.vector(raw$xi_emp_y_leads))
-  colnames(xi) <- direction_labels(series)[seq_len(ncol(xi))]
-  surrogate_max <- if (shared) {
-    list(lag0 = as.vector(raw$max_dist_lag0), lagged = as.vector(raw$max_dist_lagged))
-  } else {
-    directions <- rbind(c(1L, 2L), c(2L, 1L))[seq_len(1 + bidirectional), , drop = FALSE]
-    independence_null(cbind(vs, ws), directions, s$max_lag, s$n_surr, s$max_iter)
-  }
-  new_xi_ccf(xi, surrogate_max, series,
-             c(s, surrogate_scale = surrogate_scale, bidirectional = bidirectional, null = null))
+  X <- cbind(v, w)
+  s$rows <- if (end_match) end_matched_rows(X) else seq_len(nrow(X))
+  check_long_enough(length(s$rows), s$max_lag, "the end-matched stretch of x", call)
+  X <- on_surrogate_scale(X[s$rows, , drop = FALSE], surrogate_scale)
+
+  directions <- if (bidirectional) 2L else 1L
+  lag <- rep(0:s$max_lag, each = directions)
+  lead <- rep(c(1L, 2L)[seq_len(directions)], s$max_lag + 1)
+  items <- lag_items(lead, 3L - lead, lag, as.integer(lag > 0))
+  raw <- run_lagged_analysis(X, items, items, 2L, TRUE, s, call)
+  new_xi_ccf(raw, series, s)
 }
 
 direction_labels <- function(series) {
   c(paste(series[["x"]], "->", series[["y"]]), paste(series[["y"]], "->", series[["x"]]))
 }
 
-# The result from the empirical values (one column per direction, one row per lag from 0) and
-# the surrogate maxima, whichever surrogates these came from.
-new_xi_ccf <- function(xi, null, series, settings) {
-  lag <- seq_len(nrow(xi)) - 1L
+# The result from the native statistics, whose items run over directions within lags.
+new_xi_ccf <- function(raw, series, s) {
+  fams <- families[seq_len(ncol(raw$empirical))]
+  directions <- if (s$bidirectional) 2L else 1L
+  lag <- 0:s$max_lag
+  names <- list(lag = lag, direction = direction_labels(series)[seq_len(directions)],
+                family = fams)
+  xi <- aperm(array(raw$empirical, c(directions, length(lag), length(fams))), c(2, 1, 3))
+  dimnames(xi) <- names
+  pointwise <- aperm(array(raw$every, c(directions, length(lag), length(fams), s$n_surr)),
+                     c(2, 1, 3, 4))
+  dimnames(pointwise) <- c(names, list(NULL))
+  tested <- cross_tests(xi, slice.index(xi, 1) - 1L, array(TRUE, dim(xi)), raw$maxima, s$alpha)
+  cell <- function(f) {
+    out <- array(NA_real_, dim(xi), names)
+    for (i in seq_along(xi)) {
+      at <- arrayInd(i, dim(xi))
+      out[i] <- f(xi[i], pointwise[at[1], at[2], at[3], ])
+    }
+    out
+  }
   structure(
     list(
       lag = lag,
       xi = xi,
-      p_value = split_p_values(xi, row(xi) - 1L, null),
-      threshold = split_thresholds(null, settings$alpha, max(lag)),
-      null = null,
+      p_pointwise = cell(function(v, null) mc_p_value(v, null[!is.na(null)], length(null))),
+      p_family = tested$p_family,
+      p_adjusted = tested$p_adjusted,
+      significant = tested$significant,
+      threshold_pointwise = cell(function(v, null) mc_threshold(null, s$alpha)),
+      threshold = tested$threshold,
+      p_global = tested$p_global,
+      null = list(pointwise = pointwise, max = tested$null_max),
       series = series,
-      settings = settings
+      settings = s
     ),
     class = "xi_ccf"
   )
@@ -161,21 +185,23 @@ new_xi_ccf <- function(xi, null, series, settings) {
 
 #' Methods for xi cross-correlation results
 #'
-#' An `xi_ccf` object is what [xi_ccf()] returns. `print()` shows the xi value and p-value of every
-#' lag in each direction with the two thresholds; `summary()` lists the significant lags of each
-#' direction and the strongest value; `as.data.frame()` gives one row per direction and lag;
-#' `plot()` draws one panel per direction with the xi cross-correlation as vertical bars, the lag-0
-#' threshold over lag 0 and the lagged threshold over lags 1 to `max_lag`, significant lags in the
-#' thresholds' colour.
+#' An `xi_ccf` object is what [xi_ccf()] returns. `print()` shows, for each direction, the
+#' statistics of both families with their p-values in the global test and marks; `summary()` gives the global
+#' test and the significant lags of each direction and family; `as.data.frame()` gives one row per
+#' direction, lag and family; `plot()` draws one panel per direction and family with the
+#' statistics as vertical bars, the pointwise thresholds as dashed lines, the thresholds of the
+#' global test over lag 0 and over the later lags as solid lines and significant lags in their own
+#' colour.
 #'
 #' @param x,object An `xi_ccf` object.
 #' @param row.names,optional Ignored; present for compatibility with [as.data.frame()].
-#' @param main,xlab,ylab,ylim Titles (one per direction), axis labels and vertical range of the
-#'   plot; `main` defaults to the directions' names.
-#' @param ... Further graphical parameters for [plot.default()] in `plot()`; ignored otherwise.
-#' @return `as.data.frame()`: a data frame with columns `lead`, `follow`, `lag`, `xi`, `threshold`
-#'   and `p_value`. `summary()`: an object of class `summary.xi_ccf`. `print()` and `plot()`
-#'   return `x` invisibly.
+#' @param ... Further graphical parameters (`col`, `lwd`, `main`, `ylim`, `cex`, ...) for
+#'   [plot.default()] in `plot()`; ignored otherwise.
+#' @return `as.data.frame()`: a data frame with columns `lead`, `follow`, `lag` (and `lag_time` for
+#'   time series), `family`, `xi`, `p_pointwise`, `p_family`, `p_adjusted`, `significant` and
+#'   `threshold`.
+#'   `summary()`: an object of class `summary.xi_ccf`. `print()` and `plot()` return `x`
+#'   invisibly.
 #' @name xi_ccf-class
 #' @examples
 #' set.seed(3)
@@ -188,12 +214,16 @@ NULL
 #' @rdname xi_ccf-class
 #' @export
 as.data.frame.xi_ccf <- function(x, row.names = NULL, optional = FALSE, ...) {
-  leads <- c(x$series[["x"]], x$series[["y"]])[seq_len(ncol(x$xi))]
-  follows <- c(x$series[["y"]], x$series[["x"]])[seq_len(ncol(x$xi))]
-  threshold <- ifelse(x$lag == 0, x$threshold[["lag0"]], x$threshold[["lagged"]])
-  data.frame(lead = rep(leads, each = length(x$lag)), follow = rep(follows, each = length(x$lag)),
-             lag = rep(x$lag, ncol(x$xi)), xi = as.vector(x$xi),
-             threshold = rep(threshold, ncol(x$xi)), p_value = as.vector(x$p_value))
+  d <- dimnames(x$xi)
+  leads <- c(x$series[["x"]], x$series[["y"]])[seq_along(d$direction)]
+  follows <- c(x$series[["y"]], x$series[["x"]])[seq_along(d$direction)]
+  grid <- expand.grid(lag = x$lag, direction = seq_along(d$direction), family = d$family,
+                      stringsAsFactors = FALSE)
+  out <- data.frame(lead = leads[grid$direction], follow = follows[grid$direction], lag = grid$lag)
+  out <- statistic_columns(out, x, grid$family,
+                           c("xi", "p_pointwise", "p_family", "p_adjusted", "significant"))
+  out$threshold <- x$threshold[cbind(ifelse(grid$lag == 0, "lag0", "lagged"), grid$family)]
+  out
 }
 
 #' @rdname xi_ccf-class
@@ -201,38 +231,47 @@ as.data.frame.xi_ccf <- function(x, row.names = NULL, optional = FALSE, ...) {
 print.xi_ccf <- function(x, ...) {
   s <- x$settings
   cat("Xi cross-correlation of", x$series[["x"]], "and", x$series[["y"]], "\n")
-  cat(sprintf("n = %d, lags 0 to %d\n", s$n, max(x$lag)))
-  cat(surrogate_line(s, null_kind(s$null)), "\n", sep = "")
-  cat("Thresholds: lag 0", fmt_threshold(x$threshold[["lag0"]]), "| lags 1 and more",
-      fmt_threshold(x$threshold[["lagged"]]), "\n\n")
-  df <- as.data.frame(x)
-  df$sig <- ifelse(df$p_value <= s$alpha, "*", "")
-  for (i in seq_len(ncol(x$xi))) {
-    cat(colnames(x$xi)[i], "\n", sep = "")
-    print_table(df[(i - 1) * length(x$lag) + seq_along(x$lag), c("lag", "xi", "threshold",
-                                                                  "p_value", "sig")])
+  if (!is.null(s$window)) cat(s$window, "\n", sep = "")
+  cat(analysis_line(s, sprintf("lags 0 to %d", max(x$lag))), "\n", sep = "")
+  cat(null_line(s), "\n", sep = "")
+  cat(global_line(x$p_global, s), "\n", sep = "")
+  cat(cross_threshold_text(x$threshold), "\n", sep = "")
+  for (d in dimnames(x$xi)$direction) {
+    cat("\n", d, "\n", sep = "")
+    table <- data.frame(lag = lag_labels(x$lag, s$tsp))
+    for (f in dimnames(x$xi)$family) {
+      table[[f]] <- x$xi[, d, f]
+      table[[paste0("p_", f)]] <- x$p_adjusted[, d, f]
+      table[[paste0("sig_", f)]] <- significance_marks(x$significant[, d, f],
+                                                       x$p_pointwise[, d, f], s$alpha)
+    }
+    names(table)[startsWith(names(table), "sig_")] <- ""
+    print_table(table)
   }
-  cat(sprintf("\n  * p_value <= %s\n", format(s$alpha)))
+  cat(marks_legend(s$alpha), sep = "")
   invisible(x)
 }
 
 #' @rdname xi_ccf-class
 #' @export
 summary.xi_ccf <- function(object, ...) {
-  alpha <- object$settings$alpha
-  significant <- lapply(colnames(object$xi), function(d) object$lag[object$p_value[, d] <= alpha])
-  names(significant) <- colnames(object$xi)
+  d <- dimnames(object$xi)
+  significant <- list()
+  for (dir in d$direction) {
+    for (f in d$family) {
+      significant[[paste0(dir, ", ", f)]] <- object$lag[object$significant[, dir, f]]
+    }
+  }
   top <- arrayInd(which.max(object$xi), dim(object$xi))
   structure(
     list(
       series = object$series,
       settings = object$settings,
+      p_global = object$p_global,
       threshold = object$threshold,
       significant = significant,
-      max_xi = object$xi[top],
-      max_direction = colnames(object$xi)[top[2]],
-      max_lag_at = object$lag[top[1]],
-      max_p = object$p_value[top]
+      largest = list(xi = object$xi[top], direction = d$direction[top[2]],
+                     family = d$family[top[3]], lag = object$lag[top[1]])
     ),
     class = "summary.xi_ccf"
   )
@@ -242,40 +281,39 @@ summary.xi_ccf <- function(object, ...) {
 #' @export
 print.summary.xi_ccf <- function(x, ...) {
   s <- x$settings
-  cat("Xi cross-correlation of", x$series[["x"]], "and", x$series[["y"]],
-      sprintf("(n = %d)\n", s$n))
-  cat(surrogate_line(s, null_kind(s$null)), "\n", sep = "")
+  cat("Xi cross-correlation of", x$series[["x"]], "and", x$series[["y"]], "\n")
+  if (!is.null(s$window)) cat(s$window, "\n", sep = "")
+  cat(analysis_line(s, sprintf("lags 0 to %d", s$max_lag)), "\n", sep = "")
+  cat(null_line(s), "\n", sep = "")
   cat(p_floor_line(s), "\n\n", sep = "")
-  cat(sprintf("Largest xi: %s, %s at lag %d, p = %s\n", fmt(x$max_xi), x$max_direction,
-              x$max_lag_at, fmt(x$max_p)))
-  cat("Thresholds: lag 0", fmt_threshold(x$threshold[["lag0"]]), "| lags 1 and more",
-      fmt_threshold(x$threshold[["lagged"]]), "\n")
-  for (d in names(x$significant)) {
-    cat(sprintf("Significant lags, %s: %s\n", d, list_or_none(x$significant[[d]])))
+  cat(global_line(x$p_global, s), "\n", sep = "")
+  if (!is.na(x$largest$xi)) {
+    cat(sprintf("Largest statistic: %s, %s (%s) at %s\n", fmt(x$largest$xi), x$largest$direction,
+                x$largest$family, lag_list(x$largest$lag, s$tsp)))
+  }
+  for (key in names(x$significant)) {
+    cat(sprintf("Significant, %s: %s\n", key, lag_list(x$significant[[key]], s$tsp)))
   }
   invisible(x)
 }
 
 #' @rdname xi_ccf-class
 #' @export
-plot.xi_ccf <- function(x, main = NULL, xlab = "Lag", ylab = "xi", ylim = NULL, ...) {
-  directions <- colnames(x$xi)
-  if (is.null(main)) main <- directions
-  main <- rep_len(main, length(directions))
-  if (is.null(ylim)) {
-    ylim <- range(0, x$xi, x$threshold, na.rm = TRUE)
-    ylim[2] <- ylim[2] + 0.08 * diff(ylim)
-  }
-  old <- graphics::par(mfrow = c(length(directions), 1))
+plot.xi_ccf <- function(x, ...) {
+  d <- dimnames(x$xi)
+  old <- graphics::par(mfrow = c(length(d$direction), length(d$family)), oma = c(0, 0, 2, 0))
   on.exit(graphics::par(old))
-  max_lag <- max(x$lag)
-  for (i in seq_along(directions)) {
-    lag_panel(x$lag, x$xi[, i], x$threshold, x$p_value[, i] <= x$settings$alpha, main[i], xlab,
-              ylab, ylim, ...)
-    threshold_segment(0, 0, x$threshold[["lag0"]])
-    if (max_lag >= 1) threshold_segment(1, max_lag, x$threshold[["lagged"]])
-    threshold_legend(sprintf("%g%% family-wise thresholds", 100 * (1 - x$settings$alpha)),
-                     "familywise")
+  for (dir in d$direction) {
+    for (f in d$family) {
+      lag_panel(x$lag, x$xi[, dir, f], x$significant[, dir, f],
+                thresholds = cross_threshold_lines(x$lag, x$threshold, f,
+                                                   x$threshold_pointwise[, dir, f]),
+                defaults = list(main = paste0(dir, " (", f, ")"),
+                                xlab = lag_axis_label(x$settings$tsp), ylab = "xi"),
+                ...)
+    }
   }
+  graphics::mtext(paste("Xi cross-correlation of", x$series[["x"]], "and", x$series[["y"]]),
+                  outer = TRUE, font = 2)
   invisible(x)
 }

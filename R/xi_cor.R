@@ -5,20 +5,72 @@
 #' Spearman correlation, xi is not symmetric: `xi_cor(x, y)` asks whether `y` depends on `x`,
 #' `xi_cor(y, x)` the reverse.
 #'
-#' The pairs are ordered by `x` (ties in `x` keep their order of position) and `y` is ranked, ties
-#' among the values of `y` being broken at random from R's random stream, so a result with ties in
-#' `y` reproduces under [set.seed()]. For n pairs without ties the coefficient is
-#' \deqn{\xi_n(x, y) = 1 - \frac{3 \sum_{i=1}^{n-1} |r_{i+1} - r_i|}{n^2 - 1},}{xi = 1 - 3 *
-#' sum |r[i+1] - r[i]| / (n^2 - 1),}
-#' where \eqn{r_i}{r[i]} is the rank of the `y` value paired with the i-th smallest `x`. Its values
-#' lie between about -1/2 and 1; under independence it is approximately normal with mean 0 and
-#' variance 2/(5n).
+#' The pairs are ordered by `x` and, with r_i the rank of the `y` paired with the i-th smallest `x`,
+#' for n pairs without ties
+#' \deqn{\xi_n(x, y) = 1 - \frac{3 \sum_{i=1}^{n-1} |r_{i+1} - r_i|}{n^2 - 1}.}{xi = 1 - 3 *
+#' sum |r[i+1] - r[i]| / (n^2 - 1).}
+#' Its values lie between about -1/2 and 1; under independence it is approximately normal with
+#' mean 0 and variance 2/(5n).
+#'
+#' @section Ties:
+#' With `ties = "chatterjee"` (the default) ties are handled as Chatterjee (2021) defines xi: ties
+#' among the `x` values are broken at random (from R's random stream, so results reproduce under
+#' [set.seed()]), and with r_i = #\{j: y_j <= y_i\} and l_i = #\{j: y_j >= y_i\}
+#' \deqn{\xi_n = 1 - \frac{n \sum_{i=1}^{n-1} |r_{i+1} - r_i|}{2 \sum_{i=1}^n l_i (n - l_i)},}{xi
+#' = 1 - n * sum |r[i+1] - r[i]| / (2 * sum l[i] (n - l[i])),}
+#' which is the formula above when `y` has no ties. A constant `y` has no xi: the result is `NA`
+#' with a warning, as [cor()] gives for a zero standard deviation. With `ties = "position"` (the
+#' rule of the package's registered routines) ties in `x` keep their order of position, so that the
+#' order of a tied `x` carries time (`xi_cor(rep(0, 100), 1:100)` is then 0.97), and ties in `y`
+#' are broken at random, which pulls xi towards 0 when `y` takes few values.
+#'
+#' @section Boosted xi:
+#' With `neighbours = M` above 1, each point in x-order is compared with its M right nearest
+#' neighbours (Lin and Han, 2023): with S_M the sum over d = 1..M of sum_i |r_{i+d} - r_i|, xi_M
+#' = 1 - S_M / E(S_M), E(S_M) being its value under independence ((n + 1) / 3 times the number of
+#' compared pairs without ties in `y`; under Chatterjee's rule with ties, 2 sum l_i (n - l_i) / (n
+#' (n - 1)) times it). `neighbours = 1` is Chatterjee's xi. The boosted xi estimates the same
+#' dependence, with more power against smooth alternatives; it is the statistic of the lagged
+#' analyses, whose default is M = 5.
+#'
+#' @section Heavily tied series:
+#' IAAFT surrogates keep a series' values, ties included, but cannot keep the serial dependence of
+#' a coarsely discretised series. The lagged analyses warn when a series takes fewer than 5
+#' distinct values: on such series the surrogate null is known to be approximate.
+#' Measured with the defaults of [xi_acf()] (5 lags, global test at 5 %, 39 surrogates, 500 series
+#' of n = 200 a row; `bench/null-breakers.R` in the source repository), an AR(1) with phi = 0.6 was
+#' rejected 5.0 % of the time; cut at its terciles into 3 levels, 20 %; cut at 0 into 2 levels,
+#' 43 %; Poisson counts (about 8 distinct values) were rejected 6.4 % of the time. Rounded series
+#' with 7 levels or more, and counts, are safe; series with 2 to 4 levels are not.
+#'
+#' With a matrix or data frame of series as `x` and no `y`, `xi_cor()` returns the matrix of xi
+#' over all ordered pairs of its columns, like [cor()]: the cell in row i and column j is
+#' `xi_cor(x[, i], x[, j])`, column i supplying the order and column j the ranks. The matrix is not
+#' symmetric, and its diagonal is what xi gives for a column against itself: `(n - 2) / (n + 1)`
+#' for a column without ties. The pairs are computed row by row, which fixes the order of the tie
+#' draws.
+#'
+#' When `x` and `y` are both time series, they are compared over the times they share, as
+#' [stats::ccf()] does (through [stats::ts.intersect()]): the result is xi of the values in the
+#' common window, and carries an attribute `"window"` describing it. The two series must have the
+#' same frequency and at least 2 times in common. A series without a time axis can only be paired
+#' with one of the same length.
 #'
 #' @param x,y Numeric vectors (or time series) of equal length, at least 2, without missing values.
-#'   `x` supplies the order, `y` the ranks.
-#' @return A single number.
+#'   `x` supplies the order, `y` the ranks. Alternatively `x` a numeric matrix, multivariate time
+#'   series or data frame with numeric columns only, and `y` missing or `NULL`.
+#' @param ties How ties are handled: `"chatterjee"` (the default) or `"position"`; see the section
+#'   *Ties*.
+#' @param neighbours The number M of right nearest neighbours, a whole number from 1 to 1024; 1 (the
+#'   default) is Chatterjee's xi. See the section *Boosted xi*.
+#' @return A single number; for two time series with an attribute `"window"`, a line describing
+#'   their common window. With a matrix or data frame `x`, a square matrix with one row and one
+#'   column per column of `x`, named after them.
 #' @references Chatterjee, S. (2021). A new coefficient of correlation. *Journal of the American
 #'   Statistical Association*, 116(536), 2009-2022.
+#'
+#'   Lin, Z. and Han, F. (2023). On boosting the power of Chatterjee's rank correlation.
+#'   *Biometrika*, 110(2), 283-299.
 #' @seealso [xi_acf()], [xi_ccf()] and [xi_matrix()] for lagged xi with surrogate tests.
 #' @examples
 #' # Old Faithful: the waiting time says more about the eruption than the reverse?
@@ -28,13 +80,68 @@
 #' # A dependence that no correlation coefficient sees
 #' x <- seq(-1, 1, length.out = 200)
 #' c(pearson = cor(x, x^2), xi = xi_cor(x, x^2))
+#'
+#' # Every ordered pair of columns, like cor()
+#' round(xi_cor(diff(log(EuStockMarkets))), 3)
+#'
+#' # Two time series over the years they share: log(lynx) one year earlier against log(lynx) is
+#' # its xi autocorrelation at lag 1 (lynx has tied values, ranked by draws: hence the seeds)
+#' set.seed(1)
+#' xi_cor(stats::lag(log(lynx), -1), log(lynx))
+#' set.seed(1)
+#' xi_acf(log(lynx), max_lag = 1, n_surr = 0, neighbours = 1, end_match = FALSE)$xi[, "values"]
 #' @export
-xi_cor <- function(x, y) {
-  x <- as_series(x, "x")
-  y <- as_series(y, "y")
-  check_same_length(x, y)
-  if (length(x) < 2) {
-    fail(sys.call(), "`x` and `y` must have at least 2 values, not ", length(x))
+xi_cor <- function(x, y = NULL, ties = c("chatterjee", "position"), neighbours = 1) {
+  call <- sys.call()
+  ties <- match.arg(ties)
+  neighbours <- check_neighbours(neighbours, call)
+  if (is.null(y)) {
+    return(xi_cor_columns(x, ties, neighbours, call))
   }
-  xi_coefficient_export(x, y)
+  aligned <- align_series(x, y, call)
+  if (length(aligned$x) < 2) {
+    fail(call, "`x` and `y` must have at least 2 values, not ", length(aligned$x))
+  }
+  xi <- xi_pair(aligned$x, aligned$y, ties, neighbours)
+  if (is.na(xi)) {
+    warning(simpleWarning("`y` is constant, so xi is undefined: NA", call))
+  }
+  if (!is.null(aligned$window)) attr(xi, "window") <- aligned$window$label
+  xi
+}
+
+
+
+# xi of every ordered pair of columns of a matrix or data frame, row by row.
+xi_cor_columns <- function(X, ties, neighbours, call) {
+  if (!(is.matrix(X) || is.data.frame(X))) {
+    fail(call, "`y` is missing: give two series `x` and `y`, or a matrix or data frame of series ",
+         "as `x`")
+  }
+  if (NCOL(X) < 2) {
+    fail(call, "`x` must have at least two columns when `y` is not given, not ", NCOL(X))
+  }
+  columns <- as_series_matrix(X, "x", call)
+  if (nrow(columns) < 2) {
+    fail(call, "`x` must have at least 2 rows, not ", nrow(columns))
+  }
+  k <- ncol(columns)
+  out <- matrix(NA_real_, k, k, dimnames = list(colnames(columns), colnames(columns)))
+  for (i in seq_len(k)) {
+    for (j in seq_len(k)) {
+      out[i, j] <- xi_pair(columns[, i], columns[, j], ties, neighbours)
+    }
+  }
+  constant <- colnames(columns)[colSums(is.na(out)) == k]
+  if (length(constant) > 0) {
+    warning(simpleWarning(paste0("column(s) ", paste(constant, collapse = ", "), " of `x` are ",
+                                 "constant, so xi with them as `y` is undefined: NA"), call))
+  }
+  out
+}
+
+# The one place where xi of a checked pair is computed, for a single pair and for every pair of a
+# matrix alike.
+xi_pair <- function(x, y, ties, neighbours) {
+  xi_statistic_cpp(x, y, ties, neighbours)
 }

@@ -1,159 +1,177 @@
 #' Lagged xi matrix of several series with surrogate tests
 #'
 #' Measures, for every ordered pair of series and every lag from 0 to `max_lag`, how far one series
-#' is a function of the other: cell `[i, j, k]` is [xi_cor()] of series i at time t and series j
-#' at time t + k, how far series j, k steps later, is a function of series i now. The matrix of
-#' each lag is not symmetric. On the diagonal stand, at lag 0, each series against itself, and at
-#' later lags its xi autocorrelation.
+#' is a function of the other: cell `[i, j, k, family]` is the boosted xi ([xi_cor()]) of series i
+#' at time t and series j at time t + k, how far series j, k steps later, is a function of series i
+#' now, on the values (`"values"`) or on their magnitudes (`"magnitudes"`). The matrix of each lag
+#' is not symmetric. On the diagonal stand, at lag 0, each series against itself, and at later
+#' lags its xi autocorrelation.
 #'
-#' All cross pairs (i different from j) are tested at once against surrogate maxima: every
-#' surrogate set is analysed like the data, and two maxima over the cross pairs are kept, one at
-#' lag 0 and one over lags 1 to `max_lag`. Lag-0 cells are tested against the first, the other
-#' cells against the second, so the test is family-wise over all pairs (and lags); the diagonal
-#' is not tested ([xi_acf()] tests serial dependence). By default (`null = "independent"`) each
-#' series gets `n_surr` IAAFT surrogates of its own, so the test asks whether any series depends
-#' on any other beyond what their own serial dependence produces by chance; `null =
-#' "shared_phases"` draws multivariate IAAFT surrogates that give all series the same random
-#' phases, under which the lag-0 test almost never fires and any linear lagged coupling counts as
-#' dependence. The section *Choosing the null* of [xi_ccf()] explains the difference with measured
-#' rejection rates.
+#' @section What is tested:
+#' All cross pairs (i different from j) are tested at once. The **null hypothesis** of the default
+#' `null = "independent"` is that the series are independent of each other: each series gets
+#' `n_surr` IAAFT surrogates of its own, so a rejection means that some series depends on some
+#' other (at some lag, in values or magnitudes) beyond what their own serial dependence produces by
+#' chance. `null = "shared_phases"` draws multivariate IAAFT surrogates that give all series the
+#' same random phases, under which the lag-0 test almost never fires and any linear lagged coupling
+#' counts as dependence; the section *What is tested* of [xi_ccf()] explains the difference with
+#' measured rejection rates. The diagonal is not tested ([xi_acf()] tests serial dependence).
 #'
-#' Under `"independent"` the draws from the random stream come in this order: the data's own xi
-#' values (which draw only to break ties), then all surrogates of the first series, then all of
-#' the second, and so on, then, surrogate by surrogate, the tie draws of the lagged xi matrix of
-#' the s-th surrogates of all series, computed as for the data. The data's xi values are
-#' identical under both nulls.
+#' The cross pairs form families (lag 0 and the later lags apart, values and magnitudes apart),
+#' each compared with the surrogates' family maxima over all cross pairs, and all are combined into
+#' **one global test**, `p_global`, which rejects with probability at most `alpha` when the series
+#' are independent. The **significant** cells are those this one procedure declares, so the chance
+#' that any cell is declared when there is nothing to find is at most `alpha`. See [xi_acf()] for
+#' the details of the global test, the surrogate scale, the end matching and the reproducibility of
+#' the draws: the data's statistics first, then surrogate by surrogate its draws (the phases of
+#' each series in turn, or the shared phases) and its statistics. With `ties = "position"`,
+#' `neighbours = 1`, `magnitudes = FALSE`, `surrogate_scale = "data"` and `end_match = FALSE`,
+#' `null = "shared_phases"` gives the registered matrix routine's statistics exactly.
 #'
-#' Under `"shared_phases"`, when no series holds two equal values, the surrogates are made on
-#' `getOption("morva.threads", 2)` threads (one on a single-core machine): their phases are drawn
-#' in order on R's thread first, so the results and the random stream are exactly those of one
-#' thread. Set `options(morva.threads = 1)` to keep to one.
-#'
-#' A p-value is `(1 + number of surrogate maxima >= the observed value) / (n_surr + 1)`; a cell is
-#' significant when its p-value is at most `alpha`, the same as lying above its threshold.
-#'
-#' The surrogates are built on the normal scores of each series by default, for the reasons given
-#' in the section *Surrogate scale* of [xi_acf()]; the xi values themselves are the same on either
-#' scale.
+#' The surrogate statistics are reduced to their family maxima as they are made, so memory grows
+#' with the number of series times their length, not with the number of surrogates; each thread
+#' holds one surrogate set with its orders.
 #'
 #' @inheritParams xi_acf
 #' @param X A numeric matrix, multivariate time series or data frame of numeric columns: time
 #'   along the rows, one series per column, at least two columns, no missing values and at least
 #'   `max_lag + 2` rows.
-#' @param max_lag Largest lag, a whole number >= 0. By default `10 * log10(n / k)` for n rows and k
-#'   columns, as [stats::acf()] chooses it, and at most `n - 2`.
+#' @param max_lag Largest lag, a whole number >= 0; by default 5 (at most `n - 2`).
 #' @param null The surrogates the null distributions come from: `"independent"` (the default),
 #'   separate univariate IAAFT surrogates for each series, or `"shared_phases"`, multivariate
 #'   IAAFT surrogates of all series together.
 #' @return An object of class `xi_matrix` (see \link{xi_matrix-class}), a list with
 #'   \describe{
-#'     \item{`xi`}{the lagged xi matrix, an array of dimensions k x k x (`max_lag` + 1) with
-#'       dimnames `lead`, `follow` (the column names) and `lag`.}
-#'     \item{`p_value`}{an array of the same shape with the family-wise p-values of the cross
-#'       pairs, `NA` on the diagonal.}
-#'     \item{`threshold`}{the thresholds `lag0` and `lagged` (`NA` when `max_lag` is 0).}
-#'     \item{`significant`}{a data frame of the cross pairs and lags whose xi exceeds its
-#'       threshold, with columns `lead`, `follow`, `lag`, `xi`, `threshold` and `p_value`, by lag
-#'       and then by decreasing xi.}
-#'     \item{`null`}{the surrogate maxima, `lag0` and `lagged`, one value per surrogate.}
-#'     \item{`settings`}{`n`, `max_lag`, `n_surr`, `max_iter`, `alpha`, `surrogate_scale` and
-#'       `null`, the kind of surrogates.}
+#'     \item{`xi`}{the lagged xi matrices, an array of dimensions k x k x (`max_lag` + 1) x
+#'       families with dimnames `lead`, `follow` (the column names), `lag` and `family`.}
+#'     \item{`p_family`, `p_adjusted`, `significant`}{arrays of the same shape: the p-values of
+#'       the cross pairs against their family's surrogate maxima and in the global test (see
+#'       [xi_acf()]; `NA` on the diagonal), and the cells the global test declares.}
+#'     \item{`threshold`}{the thresholds of the global test, a matrix of lag groups (`lag0`,
+#'       `lagged`) x families.}
+#'     \item{`p_global`}{the p-value of the global test.}
+#'     \item{`null`}{`max`, an array `n_surr` x lag group x family of the surrogates' family
+#'       maxima.}
+#'     \item{`settings`}{the settings of the analysis, with `rows`, the rows analysed.}
 #'   }
 #' @seealso [xi_ccf()] for two series in more detail.
 #' @examples
 #' # Daily log returns of four European stock indices
-#' r <- diff(log(EuStockMarkets))
+#' r <- diff(log(EuStockMarkets[1:500, ]))
 #' set.seed(1)
 #' m <- xi_matrix(r, max_lag = 2, n_surr = 39)
 #' m
-#' round(m$xi[, , "1"], 3)
+#' round(m$xi[, , "1", "values"], 3)
 #' plot(m)
 #' @export
 xi_matrix <- function(X, max_lag = NULL, n_surr = 199, max_iter = 100, alpha = 0.05,
-                      surrogate_scale = c("normal_scores", "data"),
-                      null = c("independent", "shared_phases")) {
-  surrogate_scale <- match.arg(surrogate_scale)
+                      null = c("independent", "shared_phases"), neighbours = NULL,
+                      ties = c("chatterjee", "position"), magnitudes = TRUE,
+                      surrogate_scale = c("normal_scores", "data"), end_match = TRUE,
+                      backend = c("threads", "future")) {
+  call <- sys.call()
   null <- match.arg(null)
+  ties <- match.arg(ties)
+  surrogate_scale <- match.arg(surrogate_scale)
+  backend <- match.arg(backend)
   M <- as_series_matrix(X, "X")
-  s <- check_analysis_settings(nrow(M), ncol(M), max_lag, n_surr, max_iter, alpha, 0, "X")
-  check_finite_for_scale(M, "X", surrogate_scale, s$n_surr)
+  s <- check_analysis_settings(nrow(M), max_lag, n_surr, max_iter, alpha, 0, "X")
+  s$neighbours <- check_neighbours(if (is.null(neighbours)) default_neighbours(s$n) else neighbours)
+  s$magnitudes <- check_flag(magnitudes, "magnitudes")
+  end_match <- check_flag(end_match, "end_match")
+  s <- c(s, null = null, null_kind = null, ties = ties, surrogate_scale = surrogate_scale,
+         backend = backend, list(tsp = if (stats::is.ts(X)) stats::tsp(X)))
+  check_finite_for_scale(M, "X", surrogate_scale, s$n_surr, call)
+  warn_if_heavily_tied(M, "X", s$n_surr, call)
 
-  Ms <- on_surrogate_scale(M, surrogate_scale)
-  shared <- null == "shared_phases"
-  raw <- compute_xi_matrix_maxstat_cpp(Ms, s$max_lag, if (shared) s$n_surr else 0L, s$max_iter)
-  xi <- raw$xi_emp
-  dim(xi) <- c(ncol(M), ncol(M), s$max_lag + 1)
-  dimnames(xi) <- list(lead = colnames(M), follow = colnames(M), lag = 0:s$max_lag)
-  surrogate_max <- if (shared) {
-    list(lag0 = as.vector(raw$max_dist_lag0), lagged = as.vector(raw$max_dist_lagged))
-  } else {
-    independence_null(Ms, distinct_pairs(ncol(M)), s$max_lag, s$n_surr, s$max_iter)
-  }
-  new_xi_matrix(xi, surrogate_max, c(s, surrogate_scale = surrogate_scale, null = null))
+  s$rows <- if (end_match) end_matched_rows(M) else seq_len(nrow(M))
+  check_long_enough(length(s$rows), s$max_lag, "the end-matched stretch of X", call)
+  Ms <- on_surrogate_scale(M[s$rows, , drop = FALSE], surrogate_scale)
+
+  k <- ncol(M)
+  cells <- expand.grid(lag = 0:s$max_lag, follow = seq_len(k), lead = seq_len(k))
+  empirical <- lag_items(cells$lead, cells$follow, cells$lag)
+  cross <- cells[cells$lead != cells$follow, ]
+  surrogate <- lag_items(cross$lead, cross$follow, cross$lag, as.integer(cross$lag > 0))
+  raw <- run_lagged_analysis(Ms, empirical, surrogate, 2L, FALSE, s, call)
+  new_xi_matrix(raw, colnames(M), s)
 }
 
-# The result from the cube of empirical values and the surrogate maxima, whichever surrogates
-# these came from.
-new_xi_matrix <- function(xi, null, settings) {
-  lag <- slice.index(xi, 3) - 1L
-  p_value <- split_p_values(xi, lag, null)
-  p_value[slice.index(xi, 1) == slice.index(xi, 2)] <- NA
+# The result from the native statistics, whose items run over lags within follows within leads.
+new_xi_matrix <- function(raw, names, s) {
+  fams <- families[seq_len(ncol(raw$empirical))]
+  k <- length(names)
+  lags <- s$max_lag + 1
+  xi <- aperm(array(raw$empirical, c(lags, k, k, length(fams))), c(3, 2, 1, 4))
+  dimnames(xi) <- list(lead = names, follow = names, lag = 0:s$max_lag, family = fams)
+  cross <- slice.index(xi, 1) != slice.index(xi, 2)
+  tested <- cross_tests(xi, slice.index(xi, 3) - 1L, cross, raw$maxima, s$alpha)
+  tested$p_family[!cross] <- NA
   out <- list(
     xi = xi,
-    p_value = p_value,
-    threshold = split_thresholds(null, settings$alpha, dim(xi)[3] - 1),
-    significant = NULL,
-    null = null,
-    settings = settings
+    p_family = tested$p_family,
+    p_adjusted = tested$p_adjusted,
+    significant = tested$significant,
+    threshold = tested$threshold,
+    p_global = tested$p_global,
+    null = list(max = tested$null_max),
+    settings = s
   )
-  cells <- cells_data_frame(out)
-  hits <- cells[!is.na(cells$p_value) & cells$p_value <= settings$alpha, ]
-  hits <- hits[order(hits$lag, -hits$xi), ]
-  rownames(hits) <- NULL
-  out$significant <- hits
   structure(out, class = "xi_matrix")
 }
 
+# One row per cell of the lagged matrices.
 cells_data_frame <- function(x) {
   d <- dimnames(x$xi)
-  lag <- as.integer(d$lag)
-  grid <- expand.grid(lead = d$lead, follow = d$follow, lag = lag, stringsAsFactors = FALSE)
-  threshold <- ifelse(grid$lag == 0, x$threshold[["lag0"]], x$threshold[["lagged"]])
+  grid <- expand.grid(lead = d$lead, follow = d$follow, lag = as.integer(d$lag), family = d$family,
+                      stringsAsFactors = FALSE)
+  threshold <- x$threshold[cbind(ifelse(grid$lag == 0, "lag0", "lagged"), grid$family)]
   threshold[grid$lead == grid$follow] <- NA
-  data.frame(grid, xi = as.vector(x$xi), threshold = threshold, p_value = as.vector(x$p_value))
+  out <- statistic_columns(data.frame(grid[c("lead", "follow", "lag")]), x, grid$family,
+                           c("xi", "p_family", "p_adjusted", "significant"))
+  out$threshold <- threshold
+  out
 }
 
 #' Methods for lagged xi matrix results
 #'
-#' An `xi_matrix` object is what [xi_matrix()] returns. `print()` shows the thresholds and the
-#' significant cross pairs; `summary()` counts the significant cross pairs per lag and names the
-#' strongest; `as.data.frame()` gives one row per cell of the lagged matrix, the diagonal with `NA`
-#' threshold and p-value; `plot()` draws one heat map per lag, leading series down the side and
-#' following series along the top, with each cell's value written in it (up to 8 series) and the
-#' significant cells framed. The diagonal at lag 0 (each series against itself) is left blank.
+#' An `xi_matrix` object is what [xi_matrix()] returns. `print()` shows the global test and the
+#' significant cells; `summary()` counts the significant cross pairs per lag and family and names
+#' the strongest; `as.data.frame()` gives one row per cell of the lagged matrices, the diagonal with
+#' `NA` threshold and p-value; `plot()` draws, for each family, a heat map of the cross pairs (rows,
+#' "lead -> follow") by lag (columns), with a colour key and the significant cells framed. Each
+#' series against itself is not shown (see [xi_acf()]).
 #'
 #' @param x,object An `xi_matrix` object.
 #' @param row.names,optional Ignored; present for compatibility with [as.data.frame()].
-#' @param lags The lags to plot, by default all.
-#' @param main Overall title.
 #' @param col Colours of the heat maps, from low to high xi.
-#' @param ... Further graphical parameters for [graphics::image()] in `plot()`; ignored otherwise.
-#' @return `as.data.frame()`: a data frame with columns `lead`, `follow`, `lag`, `xi`, `threshold`
-#'   and `p_value`. `summary()`: an object of class `summary.xi_matrix`. `print()` and `plot()`
-#'   return `x` invisibly.
+#' @param ... Further graphical parameters for [graphics::image()] in `plot()` (`main` replaces
+#'   the overall title); ignored otherwise.
+#' @return `as.data.frame()`: a data frame with columns `lead`, `follow`, `lag` (and `lag_time` for
+#'   time series), `family`, `xi`, `p_family`, `p_adjusted`, `significant` and `threshold`. `summary()`: an
+#'   object of class `summary.xi_matrix`. `print()` and `plot()` return `x` invisibly.
 #' @name xi_matrix-class
 #' @examples
 #' set.seed(4)
 #' m <- xi_matrix(cbind(mdeaths, fdeaths, ldeaths = log(ldeaths)), max_lag = 3, n_surr = 39)
 #' summary(m)
 #' head(as.data.frame(m))
-#' plot(m, lags = 0:1)
+#' plot(m)
 NULL
 
 #' @rdname xi_matrix-class
 #' @export
 as.data.frame.xi_matrix <- function(x, row.names = NULL, optional = FALSE, ...) {
   cells_data_frame(x)
+}
+
+# The significant cells, by lag and then by decreasing statistic.
+significant_cells <- function(x) {
+  cells <- cells_data_frame(x)
+  hits <- cells[cells$significant, ]
+  hits <- hits[order(hits$lag, -hits$xi), ]
+  rownames(hits) <- NULL
+  hits
 }
 
 #' @rdname xi_matrix-class
@@ -163,15 +181,17 @@ print.xi_matrix <- function(x, ...) {
   d <- dimnames(x$xi)
   cat(sprintf("Lagged xi matrix of %d series (%s)\n", length(d$lead),
               paste(d$lead, collapse = ", ")))
-  cat(sprintf("n = %d, lags 0 to %s\n", s$n, d$lag[length(d$lag)]))
-  cat(surrogate_line(s, null_kind(s$null)), "\n", sep = "")
-  cat("Thresholds: lag 0", fmt_threshold(x$threshold[["lag0"]]), "| lags 1 and more",
-      fmt_threshold(x$threshold[["lagged"]]), "\n\n")
-  if (nrow(x$significant) == 0) {
-    cat("No cross pair exceeds its threshold.\n")
+  cat(analysis_line(s, sprintf("lags 0 to %d", s$max_lag)), "\n", sep = "")
+  cat(null_line(s), "\n", sep = "")
+  cat(global_line(x$p_global, s), "\n", sep = "")
+  cat(cross_threshold_text(x$threshold), "\n\n", sep = "")
+  hits <- significant_cells(x)
+  if (nrow(hits) == 0) {
+    cat("No cross pair is declared significant.\n")
   } else {
-    cat("Cross pairs above their thresholds (p <= ", format(s$alpha), "):\n", sep = "")
-    print_table(x$significant[c("lead", "follow", "lag", "xi", "p_value")])
+    cat("Cross pairs declared significant by the global test:\n")
+    hits$lag <- lag_labels(hits$lag, s$tsp)
+    print_table(hits[c("lead", "follow", "lag", "family", "xi", "p_adjusted")])
   }
   invisible(x)
 }
@@ -181,15 +201,15 @@ print.xi_matrix <- function(x, ...) {
 summary.xi_matrix <- function(object, ...) {
   cells <- cells_data_frame(object)
   cross <- cells[cells$lead != cells$follow, ]
-  lags <- as.integer(dimnames(object$xi)$lag)
-  counts <- vapply(lags, function(l) sum(object$significant$lag == l), integer(1))
+  per_lag <- stats::aggregate(significant ~ lag + family, data = cross, FUN = sum)
+  per_lag$cross_pairs <- nrow(cross) %/% nrow(per_lag)
   structure(
     list(
       settings = object$settings,
       series = dimnames(object$xi)$lead,
+      p_global = object$p_global,
       threshold = object$threshold,
-      per_lag = data.frame(lag = lags, significant = counts, cross_pairs = nrow(cross) %/%
-                             length(lags)),
+      per_lag = per_lag[order(per_lag$family != "values", per_lag$lag), ],
       strongest = utils::head(cross[order(-cross$xi), ], 5)
     ),
     class = "summary.xi_matrix"
@@ -200,65 +220,72 @@ summary.xi_matrix <- function(object, ...) {
 #' @export
 print.summary.xi_matrix <- function(x, ...) {
   s <- x$settings
-  cat(sprintf("Lagged xi matrix of %d series (n = %d)\n", length(x$series), s$n))
-  cat(surrogate_line(s, null_kind(s$null)), "\n", sep = "")
-  cat(p_floor_line(s), "\n", sep = "")
-  cat("Thresholds: lag 0", fmt_threshold(x$threshold[["lag0"]]), "| lags 1 and more",
-      fmt_threshold(x$threshold[["lagged"]]), "\n\n")
-  cat("Significant cross pairs per lag:\n")
+  cat(sprintf("Lagged xi matrix of %d series\n", length(x$series)))
+  cat(analysis_line(s, sprintf("lags 0 to %d", s$max_lag)), "\n", sep = "")
+  cat(null_line(s), "\n", sep = "")
+  cat(p_floor_line(s), "\n\n", sep = "")
+  cat(global_line(x$p_global, s), "\n", sep = "")
+  cat(cross_threshold_text(x$threshold), "\n\n", sep = "")
+  cat("Cross pairs declared significant, per lag and family:\n")
   print_table(x$per_lag)
   cat("\nStrongest cross pairs:\n")
-  print_table(x$strongest)
+  print_table(x$strongest[c("lead", "follow", "lag", "family", "xi", "p_adjusted", "significant")])
   invisible(x)
 }
 
 #' @rdname xi_matrix-class
 #' @export
-plot.xi_matrix <- function(x, lags = NULL, main = "Lagged xi matrix",
-                           col = grDevices::hcl.colors(64, "YlOrRd", rev = TRUE), ...) {
-  all_lags <- as.integer(dimnames(x$xi)$lag)
-  if (is.null(lags)) lags <- all_lags
-  unknown <- setdiff(lags, all_lags)
-  if (length(unknown) > 0) {
-    fail(sys.call(), "`lags` not in the result: ", paste(unknown, collapse = ", "))
+plot.xi_matrix <- function(x, col = grDevices::hcl.colors(64, "YlOrRd", rev = TRUE), ...) {
+  user <- list(...)
+  d <- dimnames(x$xi)
+  pairs <- which(outer(d$lead, d$follow, `!=`), arr.ind = TRUE)
+  labels <- paste(d$lead[pairs[, 1]], "->", d$follow[pairs[, 2]])
+  lags <- as.integer(d$lag)
+  fams <- d$family
+  values <- function(f, what) {
+    vapply(seq_along(lags), function(l) what[, , l, f][pairs], numeric(nrow(pairs)))
   }
-  names <- dimnames(x$xi)$lead
-  k <- length(names)
-  shown <- x$xi
-  shown[, , 1][diag(k) == 1] <- NA
-  zlim <- range(0, shown[, , as.character(lags)], na.rm = TRUE)
-  old <- graphics::par(mfrow = grDevices::n2mfrow(length(lags)), oma = c(1.5, 0, 2, 0),
-                       mar = c(1, 5, 5, 1))
-  on.exit(graphics::par(old))
-  for (l in lags) {
-    heat_panel(shown[, , as.character(l)], x$p_value[, , as.character(l)] <= x$settings$alpha,
-               names, zlim, col, paste("lag", l), ...)
+  zlim <- range(0, unlist(lapply(fams, function(f) values(f, x$xi))), na.rm = TRUE,
+                finite = TRUE)
+  graphics::layout(matrix(seq_len(length(fams) + 1), 1),
+                   widths = c(rep(4, length(fams)), 1))
+  old <- graphics::par(oma = c(3, 0, 3, 0))
+  on.exit({
+    graphics::par(old)
+    graphics::layout(1)
+  })
+  label_space <- min(12, 1 + 0.45 * max(nchar(labels)))
+  cex_rows <- min(0.9, 30 / length(labels))
+  for (f in fams) {
+    z <- values(f, x$xi)
+    hit <- values(f, x$significant + 0) == 1
+    graphics::par(mar = c(4, label_space, 2, 0.5))
+    args <- utils::modifyList(list(x = lags, y = seq_along(labels), z = t(z), zlim = zlim,
+                                   col = col, axes = FALSE, xlab = "Lag", ylab = ""),
+                              user[setdiff(names(user), "main")])
+    do.call(graphics::image, args)
+    graphics::axis(1, at = lags)
+    graphics::axis(2, at = seq_along(labels), labels = labels, las = 1, cex.axis = cex_rows,
+                   tick = FALSE)
+    graphics::title(f, line = 0.5)
+    graphics::box()
+    at <- which(hit, arr.ind = TRUE)
+    if (nrow(at) > 0) {
+      graphics::rect(lags[at[, 2]] - 0.5, at[, 1] - 0.5, lags[at[, 2]] + 0.5, at[, 1] + 0.5,
+                     lwd = 2, border = "black")
+    }
   }
-  graphics::mtext(main, outer = TRUE, cex = 1.2, font = 2)
-  graphics::mtext("rows: leading series at time t; columns: following series at time t + lag",
-                  side = 1, outer = TRUE, cex = 0.8)
-  invisible(x)
-}
-
-# One lag's matrix drawn as it prints: leading series as rows from the top, following series as
-# columns from the left.
-heat_panel <- function(z, significant, names, zlim, col, title, ...) {
-  k <- length(names)
-  graphics::image(seq_len(k), seq_len(k), t(z)[, k:1, drop = FALSE], zlim = zlim, col = col,
-                  axes = FALSE, xlab = "", ylab = "", ...)
-  graphics::axis(3, at = seq_len(k), labels = names, las = 2, cex.axis = 0.8, tick = FALSE)
-  graphics::axis(2, at = seq_len(k), labels = rev(names), las = 1, cex.axis = 0.8, tick = FALSE)
-  graphics::title(title, line = 3.5)
+  graphics::par(mar = c(4, 0.5, 2, 3))
+  key <- seq(zlim[1], zlim[2], length.out = length(col))
+  graphics::image(1, key, matrix(key, 1), col = col, axes = FALSE, xlab = "", ylab = "")
+  graphics::axis(4, las = 1)
+  graphics::title("xi", line = 0.5)
   graphics::box()
-  hit <- which(!is.na(significant) & significant, arr.ind = TRUE)
-  if (nrow(hit) > 0) {
-    graphics::rect(hit[, 2] - 0.5, k - hit[, 1] + 0.5, hit[, 2] + 0.5, k - hit[, 1] + 1.5,
-                   lwd = 3, border = "black")
-  }
-  if (k <= 8) {
-    at <- which(!is.na(z), arr.ind = TRUE)
-    dark <- (z[at] - zlim[1]) > 0.6 * diff(zlim)
-    graphics::text(at[, 2], k - at[, 1] + 1, fmt(z[at], 2), cex = 0.75,
-                   col = ifelse(dark, "white", "black"))
-  }
+  main <- if (is.null(user$main)) "Lagged xi matrix: cross pairs by lag" else user$main
+  graphics::mtext(main, outer = TRUE, cex = 1.2, font = 2, line = 1)
+  graphics::mtext(paste("rows: leading series -> following series at time t + lag;",
+                        "framed: declared significant by the global test;",
+                        "each series against itself is not shown"),
+                  side = 1, outer = TRUE, cex = 0.7, line = 1)
+  invisible(x)
 }

@@ -12,6 +12,7 @@
 #include "plan_methods.h"
 #include "surrogates/iaaft.h"
 #include "surrogates/largest_change.h"
+#include "surrogates/rank_order_remap.h"
 #include "surrogates/spectral.h"
 #include "surrogates/spectral_plan.h"
 

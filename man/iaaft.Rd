@@ -7,7 +7,8 @@
 iaaft(x, n_surr = 1, max_iter = 100)
 }
 \arguments{
-\item{x}{A numeric vector or univariate time series without missing or infinite values.}
+\item{x}{A numeric vector or univariate time series without missing or infinite values. The
+spectrum of a series with an infinite value is undefined; its normal scores \code{qnorm(rank(x) / (length(x) + 1))} keep its order and have surrogates.}
 
 \item{n_surr}{Number of surrogates, a whole number >= 0.}
 

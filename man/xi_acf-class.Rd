@@ -17,35 +17,34 @@
 
 \method{print}{summary.xi_acf}(x, ...)
 
-\method{plot}{xi_acf}(x, main = NULL, xlab = "Lag", ylab = "xi", ylim = NULL, ...)
+\method{plot}{xi_acf}(x, ...)
 }
 \arguments{
 \item{x, object}{An \code{xi_acf} object.}
 
 \item{row.names, optional}{Ignored; present for compatibility with \code{\link[=as.data.frame]{as.data.frame()}}.}
 
-\item{...}{Further graphical parameters for \code{\link[=plot.default]{plot.default()}} in \code{plot()}; ignored otherwise.}
-
-\item{main, xlab, ylab, ylim}{Title, axis labels and vertical range of the plot; \code{main} defaults to
-a title naming the series.}
+\item{...}{Further graphical parameters (\code{col}, \code{lwd}, \code{main}, \code{ylim}, \code{cex}, ...) for
+\code{\link[=plot.default]{plot.default()}} in \code{plot()}; ignored otherwise.}
 }
 \value{
-\code{as.data.frame()}: a data frame with columns \code{lag}, \code{xi}, \code{threshold_pointwise},
-\code{p_pointwise}, \code{threshold_familywise} and \code{p_familywise}. \code{summary()}: an object of class
-\code{summary.xi_acf}. \code{print()} and \code{plot()} return \code{x} invisibly.
+\code{as.data.frame()}: a data frame with columns \code{lag} (and \code{lag_time}, the lag in the time
+units of a time series), \code{family}, \code{xi}, \code{p_pointwise}, \code{p_family}, \code{p_adjusted}, \code{significant},
+\code{threshold_pointwise} and \code{threshold}. \code{summary()}: an object of class \code{summary.xi_acf}.
+\code{print()} and \code{plot()} return \code{x} invisibly.
 }
 \description{
-An \code{xi_acf} object is what \code{\link[=xi_acf]{xi_acf()}} returns. \code{print()} shows the xi value, both thresholds
-and both p-values at every lag; \code{summary()} condenses this into the global test (the largest xi
-over all lags against its surrogate distribution) and the lists of significant lags;
-\code{as.data.frame()} gives one row per lag; \code{plot()} draws the xi autocorrelation as vertical bars
-in the manner of \code{\link[stats:plot.acf]{stats::plot.acf()}}, with the pointwise thresholds as a dashed line and the
-family-wise threshold as a solid line, lags above the family-wise threshold in its colour.
+An \code{xi_acf} object is what \code{\link[=xi_acf]{xi_acf()}} returns. \code{print()} shows, lag by lag and for each family,
+the statistic, its p-value in the global test (\code{p_adjusted}) and its mark; \code{summary()} gives the
+global test and the significant lags; \code{as.data.frame()} gives one row per lag and family; \code{plot()}
+draws one panel per family with the statistics as vertical bars in the manner of
+\code{\link[stats:plot.acf]{stats::plot.acf()}}, the pointwise thresholds as a dashed line, the threshold of the global test
+as a solid line and significant lags in their own colour.
 }
 \examples{
 set.seed(2)
-a <- xi_acf(sunspot.year, max_lag = 15, n_surr = 99)
+a <- xi_acf(sunspot.year, n_surr = 99)
 summary(a)
-subset(as.data.frame(a), p_familywise <= 0.05)
-plot(a)
+subset(as.data.frame(a), significant)
+plot(a, col = "grey50", lwd = 3)
 }

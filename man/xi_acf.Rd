@@ -10,86 +10,259 @@ xi_acf(
   n_surr = 199,
   max_iter = 100,
   alpha = 0.05,
-  surrogate_scale = c("normal_scores", "data")
+  null = c("surrogates", "residuals"),
+  neighbours = NULL,
+  ties = c("chatterjee", "position"),
+  magnitudes = TRUE,
+  surrogate_scale = c("normal_scores", "data"),
+  end_match = TRUE,
+  backend = c("threads", "future")
 )
 }
 \arguments{
 \item{x}{A numeric vector or univariate time series without missing values, at least \code{max_lag + 2} long.}
 
-\item{max_lag}{Largest lag, a whole number >= 1. By default \code{10 * log10(n)}, as \code{\link[stats:acf]{stats::acf()}}
-chooses it, and at most \code{n - 2}.}
+\item{max_lag}{Largest lag, a whole number >= 1; by default 5 (at most \code{n - 2}). Longer windows
+cost power: a dependence at a short lag is diluted among the maxima of many lags.}
 
 \item{n_surr}{Number of surrogates, a whole number >= 0. The smallest attainable p-value is \code{1 / (n_surr + 1)}, so \code{n_surr} must be at least \code{1 / alpha - 1} for any lag to be significant.}
 
 \item{max_iter}{Largest number of IAAFT refinement rounds per surrogate, a whole number >= 0.}
 
-\item{alpha}{Significance level of the thresholds, strictly between 0 and 1.}
+\item{alpha}{Significance level, strictly between 0 and 1.}
+
+\item{null}{\code{"surrogates"} (the default), IAAFT surrogates of the series, or \code{"residuals"},
+permutations of the residuals of an autoregressive fit. See the section \emph{What is tested}.}
+
+\item{neighbours}{The number M of right nearest neighbours of the boosted xi, a whole number
+from 1 to 1024; by default \code{n / 10} within 20 to 50, or \code{n / 5} for series of fewer than 100
+values. \code{1} gives Chatterjee's xi. See the section \emph{Defaults}.}
+
+\item{ties}{How ties are handled: \code{"chatterjee"} (the default), Chatterjee's definition, or
+\code{"position"}, the rule of the package's registered routines (ties in x kept in their order of
+position, ties in y broken at random).}
+
+\item{magnitudes}{\code{TRUE} (the default) to test the magnitudes as well as the values.}
 
 \item{surrogate_scale}{The scale the surrogates are built on: \code{"normal_scores"} (the default)
 or \code{"data"}, the values as given. See the section \emph{Surrogate scale}.}
+
+\item{end_match}{\code{TRUE} (the default) to analyse the stretch whose ends match best; see the
+section \emph{Ends that do not match}. Not used with \code{null = "residuals"}.}
+
+\item{backend}{\code{"threads"} (the default), in this R process on R's random stream, or
+\code{"future"}, chunks of surrogates as futures under the current \code{\link[future:plan]{future::plan()}}.}
 }
 \value{
 An object of class \code{xi_acf} (see \link{xi_acf-class}), a list with
 \describe{
 \item{\code{lag}}{the lags, \code{1:max_lag}.}
-\item{\code{xi}}{the xi autocorrelation at each lag.}
-\item{\code{threshold_pointwise}, \code{p_pointwise}}{per lag, the pointwise threshold and p-value.}
-\item{\code{threshold_familywise}}{the family-wise threshold, one value for all lags.}
-\item{\code{p_familywise}}{per lag, the family-wise p-value.}
-\item{\code{null}}{the surrogate distributions: \code{pointwise}, a \code{max_lag} x \code{n_surr} matrix of
-every surrogate's xi at every lag, and \code{max}, each surrogate's largest xi over the lags.}
+\item{\code{xi}}{a matrix of statistics, one row per lag, one column per family (\code{values},
+\code{magnitudes}).}
+\item{\code{p_pointwise}, \code{p_family}}{matrices of the same shape: each statistic's p-value
+against the surrogates' values at its lag, and against its family's surrogate maxima.}
+\item{\code{p_adjusted}}{a matrix of the same shape: each statistic's p-value in the global test,
+\verb{(1 + number of surrogates whose most extreme family is at least as extreme) / (n_surr + 1)}; \code{p_global} is the smallest of them.}
+\item{\code{significant}}{a logical matrix of the same shape: the lags the global test declares,
+those whose \code{p_adjusted} is at most \code{alpha}.}
+\item{\code{threshold_pointwise}}{per lag and family, the pointwise threshold at \code{alpha}.}
+\item{\code{threshold}}{per family, the statistic above which a lag is declared significant.}
+\item{\code{joint}}{the magnitudes over all lags jointly: their sum of statistics \code{xi}, its
+\code{p_family}, \code{p_adjusted}, \code{significant} and \code{threshold} (\code{NULL} without magnitudes).}
+\item{\code{p_global}}{the p-value of the global test.}
+\item{\code{null}}{the surrogate distributions: \code{pointwise}, an array lags x families x
+\code{n_surr} of every surrogate's statistics, \code{max}, an \code{n_surr} x families matrix of each
+surrogate's family maxima, and \code{joint}, each surrogate's sum of magnitude statistics.}
 \item{\code{series}}{the name of the series.}
-\item{\code{settings}}{\code{n}, \code{max_lag}, \code{n_surr}, \code{max_iter}, \code{alpha} and \code{surrogate_scale}.}
+\item{\code{settings}}{the settings of the analysis, with \code{n}, the rows analysed (\code{rows}), the
+time series attributes (\code{tsp}) and, for \code{null = "residuals"}, the AR order (\code{ar_order}).}
 }
 }
 \description{
 Measures, at every lag k from 1 to \code{max_lag}, how far the value of a series k steps ahead is a
 function of its current value, with Chatterjee's xi coefficient (\code{\link[=xi_cor]{xi_cor()}} of \code{x[t]} and
-\code{x[t + k]}). Where the ordinary autocorrelation sees only linear dependence, xi also sees
+\code{x[t + k]}), and tests whether the series has serial dependence that a linear Gaussian process
+cannot explain. Where the ordinary autocorrelation sees only linear dependence, xi also sees
 nonlinear dependence, for instance a series whose next value is the square of the current one.
 }
-\details{
-Each lag is tested against the null hypothesis of a (possibly monotonically transformed) linear
-Gaussian process, whose distribution is drawn from \code{n_surr} IAAFT surrogates of the series (see
-\code{\link[=iaaft]{iaaft()}}): every surrogate is analysed exactly like the series.
-\itemize{
-\item The \strong{pointwise} test compares the value at lag k with the surrogates' values at lag k. It
-controls the error at each lag separately: with 20 lags, about one lag in 20 exceeds its
-pointwise threshold even when there is nothing to find.
-\item The \strong{family-wise} test compares it with the surrogates' largest value over all lags (the
-max statistic). It controls the probability that \emph{any} lag is declared significant under the
-null, so a lag above the family-wise threshold is evidence even after looking at all lags.
+\section{What is tested}{
+
+Two families of statistics are computed on the same surrogates: xi of the values themselves
+(\code{"values"}) and xi of their magnitudes (\code{"magnitudes"}, the distance of each value from the
+series' median measured in ranks, which on normal scores is |z|). The magnitudes see dependence
+in the size of the values, such as volatility clustering (ARCH, GARCH), to which the values are
+nearly blind. Each statistic is Lin and Han's boosted xi with \code{neighbours} right nearest
+neighbours (see \code{\link[=xi_cor]{xi_cor()}}), which has more power than Chatterjee's xi (\code{neighbours = 1})
+against smooth dependence.
+
+With \code{null = "surrogates"} (the default) the \strong{null hypothesis} is that the series is a linear
+Gaussian process observed through a monotone transform. Its distribution is drawn from
+\code{n_surr} IAAFT surrogates of the series (see \code{\link[=iaaft]{iaaft()}}), each analysed exactly like the series.
+A rejection means dependence beyond what such a process explains: a nonlinear dependence, a
+dependence in the magnitudes, or a linear process with non-Gaussian innovations (an AR process
+driven by heavy-tailed noise lies outside this null; see \code{null = "residuals"}). A trend or a
+change of level also breaks this null: difference or detrend such series first.
+
+With \code{null = "residuals"} the question is "is there nonlinearity?": an autoregressive model is
+fitted to the series (\code{\link[stats:ar]{stats::ar()}}, order by AIC), and its residuals are tested for any serial
+dependence, in values and magnitudes, against \code{n_surr} random permutations of themselves. Its
+\strong{null hypothesis} is a linear autoregressive process with independent, identically
+distributed innovations of any distribution. The statistics reported are then those of the
+residuals.
 }
 
-A p-value is \verb{(1 + number of surrogate values >= the observed value) / (n_surr + 1)}. A lag is
-significant when its p-value is at most \code{alpha}, which is the same as its xi lying above the
-threshold; with fewer than \code{1 / alpha - 1} surrogates no lag can be significant and the
-thresholds are \code{NA}.
+\section{How the answer is given}{
+
+\itemize{
+\item \strong{One global test} (\code{p_global} of \link[=xi_acf-class]{summary()}): all lags of both families at
+once. Each family's largest statistic is compared with the surrogates' largest values, and
+the families are combined by the smallest of their p-values, calibrated on the surrogates
+themselves. It rejects with probability at most \code{alpha} under the null. One more family, the
+sum of the magnitudes' statistics over all lags (\code{joint}), sees a weak dependence spread over
+many lags, as in a GARCH process, which no single lag shows.
+\item \strong{Significant lags} (marked \code{*}) are the lags this one procedure declares: a lag is
+significant when its family p-value (its statistic against the family's surrogate maxima) is
+small enough to make the global test reject on its own. So the chance that any lag is
+declared significant when there is nothing to find is at most \code{alpha}, however many lags and
+families are looked at.
+\item \strong{Pointwise} p-values compare each lag with the surrogates' values at the same lag alone.
+They control the error at each lag separately (about one lag in 20 is below 0.05 by chance);
+a lag marked \code{.} is significant pointwise only.
 }
+
+A p-value is \verb{(1 + number of surrogate values >= the observed value) / (n_surr + 1)}. With fewer
+than \code{1 / alpha - 1} surrogates no lag can be significant.
+}
+
+\section{Defaults}{
+
+The defaults \code{neighbours} (a tenth of the series' length, at least 20 and at most 50; a fifth of
+a series of fewer than 100 values), \code{max_lag = 5} and \code{end_match = TRUE} were chosen by Monte
+Carlo studies (\code{bench/tune-defaults.R} in the source repository: 99 surrogates, 60 to 100
+replications a cell) on a tuning set of models that is not the one reported below: AR(1) with
+phi = 0.3 and 0.9 and an AR(2) with complex roots (nulls), ARCH(1) 0.3 + 0.5 x^2, GARCH(1,1)
+0.05/0.15/0.8, a bilinear, a nonlinear moving average, a threshold and a sign autoregression
+with smaller coefficients than the reported ones. At n = 250 the mean power over the six
+alternatives rose with M (M = 1, 5, 10, 20: 0.15, 0.39, 0.52, 0.61 in one study; M = 5, 10,
+25, 50: 0.42, 0.58, 0.68, 0.70 in another), flattening from about M = n / 10, and fell with the
+window (5 lags: 0.61; 10 log10(n) = 23 lags: 0.56, at M = 20). At n = 100, M = 20 and 10 were
+alike. Without end matching the test rejected 15 \% of AR(2) series at n = 200 with M = 20 (1000
+replications), with it 6 \%.
+
+Measured rejection rates at 5 \% of the defaults (99 surrogates; 100 replications a row, so a
+rate near 0.05 is known to about 0.02), side by side with established tests on the same series
+(\code{bench/power.R}, seeded per replication): \code{surrogates} is \code{xi_acf(x)}, \code{residuals} \code{xi_acf(x, null = "residuals")}; tseries' Teraesvirta and White tests, BDS (m = 2, eps = one standard
+deviation) on the residuals of an AR fit, and McLeod-Li (Ljung-Box on squared AR residuals, 10
+lags), all run on the normal scores of x, where they do best (on x itself they reject the
+exponential of an AR(1) 80 to 100 \% of the time). The AR(1) with t(5) innovations is a null of
+the residual test only.\tabular{llllllll}{
+   model \tab n \tab surrogates \tab residuals \tab Teraesvirta \tab White \tab BDS \tab McLeod-Li \cr
+   AR(1) 0.6 \tab 200 \tab 0.02 \tab 0.05 \tab 0.04 \tab 0.04 \tab 0.07 \tab 0.09 \cr
+   exp of AR(1) 0.6 \tab 200 \tab 0.03 \tab 0.03 \tab 0.06 \tab 0.06 \tab 0.11 \tab 0.04 \cr
+   AR(2) 1.4 -0.7 \tab 200 \tab 0.06 \tab 0.01 \tab 0.00 \tab 0.00 \tab 0.09 \tab 0.05 \cr
+   TAR 0.9 x inside abs(x) <= 1, -0.3 x outside \tab 200 \tab 0.94 \tab 0.76 \tab 0.85 \tab 0.98 \tab 0.10 \tab 0.03 \cr
+   bilinear 0.7 x\link{t-1} e\link{t-2} \tab 200 \tab 0.88 \tab 0.78 \tab 0.30 \tab 0.27 \tab 0.98 \tab 0.96 \cr
+   NLMA e + 0.8 (e\link{t-1}^2 - 1) \tab 200 \tab 0.89 \tab 0.86 \tab 1.00 \tab 1.00 \tab 0.93 \tab 0.35 \cr
+   ARCH(1) 0.2 + 0.7 x^2 \tab 200 \tab 0.89 \tab 0.82 \tab 0.27 \tab 0.22 \tab 1.00 \tab 0.96 \cr
+   GARCH(1,1) 0.1 0.1 0.85 \tab 200 \tab 0.16 \tab 0.14 \tab 0.07 \tab 0.05 \tab 0.32 \tab 0.52 \cr
+   AR(1) 0.8, t(5) innovations \tab 200 \tab 0.32 \tab 0.04 \tab 0.08 \tab 0.07 \tab 0.08 \tab 0.01 \cr
+   AR(1) 0.6 \tab 300 \tab 0.07 \tab 0.01 \tab 0.05 \tab 0.08 \tab 0.12 \tab 0.05 \cr
+   exp of AR(1) 0.6 \tab 300 \tab 0.05 \tab 0.04 \tab 0.05 \tab 0.10 \tab 0.08 \tab 0.03 \cr
+   AR(2) 1.4 -0.7 \tab 300 \tab 0.05 \tab 0.02 \tab 0.00 \tab 0.00 \tab 0.08 \tab 0.04 \cr
+   AR(1) 0.8, t(5) innovations \tab 300 \tab 0.39 \tab 0.06 \tab 0.08 \tab 0.12 \tab 0.09 \tab 0.05 \cr
+   AR(1) 0.6 \tab 500 \tab 0.07 \tab 0.08 \tab 0.06 \tab 0.11 \tab 0.04 \tab 0.02 \cr
+   exp of AR(1) 0.6 \tab 500 \tab 0.03 \tab 0.05 \tab 0.06 \tab 0.04 \tab 0.10 \tab 0.03 \cr
+   AR(2) 1.4 -0.7 \tab 500 \tab 0.04 \tab 0.02 \tab 0.00 \tab 0.00 \tab 0.08 \tab 0.08 \cr
+   TAR 0.9 x inside abs(x) <= 1, -0.3 x outside \tab 500 \tab 1.00 \tab 1.00 \tab 1.00 \tab 1.00 \tab 0.17 \tab 0.06 \cr
+   bilinear 0.7 x\link{t-1} e\link{t-2} \tab 500 \tab 0.99 \tab 0.99 \tab 0.29 \tab 0.23 \tab 1.00 \tab 1.00 \cr
+   NLMA e + 0.8 (e\link{t-1}^2 - 1) \tab 500 \tab 1.00 \tab 1.00 \tab 1.00 \tab 1.00 \tab 1.00 \tab 0.95 \cr
+   ARCH(1) 0.2 + 0.7 x^2 \tab 500 \tab 1.00 \tab 1.00 \tab 0.31 \tab 0.25 \tab 1.00 \tab 1.00 \cr
+   GARCH(1,1) 0.1 0.1 0.85 \tab 500 \tab 0.60 \tab 0.61 \tab 0.08 \tab 0.07 \tab 0.67 \tab 0.90 \cr
+   AR(1) 0.8, t(5) innovations \tab 500 \tab 0.44 \tab 0.03 \tab 0.06 \tab 0.08 \tab 0.07 \tab 0.06 \cr
+}
+
+
+Cross analysis (\code{\link[=xi_ccf]{xi_ccf()}}, n = 300, lags 0 to 5, both directions, global test):\tabular{ll}{
+   pair \tab rejection rate \cr
+   independent AR(1) 0.5 pair \tab 0.03 \cr
+   independent AR(1) 0.9 pair \tab 0.04 \cr
+   independent AR(1) 0.95 pair \tab 0.10 \cr
+   spillover from iid x \tab 1.00 \cr
+   spillover from AR(1) 0.5 x \tab 1.00 \cr
+}
+
+
+The goals met: size within about 0.03 to 0.06 on the nulls (AR(1) 0.6 at n = 300 and 500: 0.07,
+within the noise of 100 replications), power at n = 500 of 0.99 or more on TAR, NLMA, ARCH and
+bilinear series and 0.60 on GARCH. Not met: at n = 200 McLeod-Li finds the GARCH(1,1) of weak
+ARCH effect far more often (0.52 against 0.16), and the cross test rejects 10 \% of independent
+pairs of AR(1) series with phi = 0.95.
+}
+
 \section{Surrogate scale}{
 
 IAAFT surrogates are an accurate null only for near-Gaussian values: on skewed data they
-misrepresent the linear dependence, and the test rejects far too often. For example, on the
-exponential of a Gaussian AR(1) series (n = 300, 10 lags, 99 surrogates), which has no
-dependence beyond the null, the family-wise test at 5 \% rejected 34 \% of the time with
-surrogates built on the values and 3.3 \% with surrogates built on normal scores. So by default
-(\code{surrogate_scale = "normal_scores"}) the surrogates are built on the normal scores
-\code{qnorm(rank(x) / (n + 1))} (ties get their average rank). Because xi depends on the data only
-through ranks, and normal scores keep the order and the ties of the values, the reported xi
-values are identical either way: only the null distributions change. \code{surrogate_scale = "data"} builds the surrogates on the values themselves.
+misrepresent the linear dependence, and the test rejects far too often. On the exponential of
+a Gaussian AR(1) series (n = 300, 10 lags, 99 surrogates) the family-wise test at 5 \% rejected
+34 \% of the time with surrogates built on the values and 3.3 \% with surrogates built on normal
+scores. So by default the surrogates are built on the normal scores \code{qnorm(rank(x) / (n + 1))}
+(ties get their average rank). Because xi depends on the data only through ranks, the reported
+xi values are identical either way: only the null distributions change.
+}
+
+\section{Ends that do not match}{
+
+A Fourier surrogate treats its series as periodic, so a series whose end does not continue into
+its beginning is seen with a jump it does not have. With \code{end_match = TRUE} (the default) the
+analysis (data and surrogates alike) uses the stretch of at least 90 \% of the series whose first
+and last values and slopes match best; \code{settings$rows} says which.
+}
+
+\section{Ties}{
+
+Ties are handled as Chatterjee defines xi (\code{ties = "chatterjee"}, see \code{\link[=xi_cor]{xi_cor()}}). IAAFT
+surrogates keep the data's values, ties included, but cannot keep the serial dependence of a
+coarsely discretised series, so on heavily tied series the surrogate null is only approximate
+and a warning says so (see the section \emph{Heavily tied series} of \code{\link[=xi_cor]{xi_cor()}} for the criterion
+and the measured rates).
+}
+
+\section{Reproducibility and speed}{
+
+All draws come from R's random stream, so results reproduce under \code{\link[=set.seed]{set.seed()}}. The draws come
+in this order: the data's statistics (which draw only to break ties in x), then surrogate by
+surrogate its phases (or permutation) and its statistics. When the series has no ties the
+statistics draw nothing, and the surrogates are made on several threads
+(\code{getOption("morva.threads")}, by default the cores R may use): their draws are still made in
+order on R's thread, so results and \code{.Random.seed} do not depend on the number of threads. Each
+thread holds one surrogate workspace (a few copies of the series). With \code{backend = "future"} the
+surrogates run in chunks as futures under the user's \code{\link[future:plan]{future::plan()}}, each chunk on its own
+parallel random stream, so results reproduce under \code{set.seed()} for every plan and number of
+workers (but differ from those of \code{backend = "threads"}). Progress is reported through
+\pkg{progressr} when a handler is enabled.
 }
 
 \examples{
 set.seed(1)
-a <- xi_acf(log(lynx), max_lag = 12, n_surr = 99)
+a <- xi_acf(log(lynx), n_surr = 99)
 a
 summary(a)
 plot(a)
 head(as.data.frame(a))
 
-# The empirical xi values do not depend on the scale of the surrogates
-b <- xi_acf(log(lynx), max_lag = 12, n_surr = 99, surrogate_scale = "data")
-identical(a$xi, b$xi)
+# Daily returns: no linear dependence, but dependent magnitudes
+r <- diff(log(EuStockMarkets[1:500, "DAX"]))
+summary(xi_acf(r, n_surr = 99))
+}
+\references{
+Chatterjee, S. (2021). A new coefficient of correlation. \emph{Journal of the American
+Statistical Association}, 116(536), 2009-2022.
+
+Lin, Z. and Han, F. (2023). On boosting the power of Chatterjee's rank correlation.
+\emph{Biometrika}, 110(2), 283-299.
+
+Schreiber, T. and Schmitz, A. (1996). Improved surrogate data for nonlinearity tests.
+\emph{Physical Review Letters}, 77(4), 635-638.
 }
 \seealso{
 \code{\link[=xi_ccf]{xi_ccf()}} for two series, \code{\link[=xi_matrix]{xi_matrix()}} for several, \code{\link[stats:acf]{stats::acf()}} for the linear

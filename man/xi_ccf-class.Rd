@@ -17,30 +17,31 @@
 
 \method{print}{summary.xi_ccf}(x, ...)
 
-\method{plot}{xi_ccf}(x, main = NULL, xlab = "Lag", ylab = "xi", ylim = NULL, ...)
+\method{plot}{xi_ccf}(x, ...)
 }
 \arguments{
 \item{x, object}{An \code{xi_ccf} object.}
 
 \item{row.names, optional}{Ignored; present for compatibility with \code{\link[=as.data.frame]{as.data.frame()}}.}
 
-\item{...}{Further graphical parameters for \code{\link[=plot.default]{plot.default()}} in \code{plot()}; ignored otherwise.}
-
-\item{main, xlab, ylab, ylim}{Titles (one per direction), axis labels and vertical range of the
-plot; \code{main} defaults to the directions' names.}
+\item{...}{Further graphical parameters (\code{col}, \code{lwd}, \code{main}, \code{ylim}, \code{cex}, ...) for
+\code{\link[=plot.default]{plot.default()}} in \code{plot()}; ignored otherwise.}
 }
 \value{
-\code{as.data.frame()}: a data frame with columns \code{lead}, \code{follow}, \code{lag}, \code{xi}, \code{threshold}
-and \code{p_value}. \code{summary()}: an object of class \code{summary.xi_ccf}. \code{print()} and \code{plot()}
-return \code{x} invisibly.
+\code{as.data.frame()}: a data frame with columns \code{lead}, \code{follow}, \code{lag} (and \code{lag_time} for
+time series), \code{family}, \code{xi}, \code{p_pointwise}, \code{p_family}, \code{p_adjusted}, \code{significant} and
+\code{threshold}.
+\code{summary()}: an object of class \code{summary.xi_ccf}. \code{print()} and \code{plot()} return \code{x}
+invisibly.
 }
 \description{
-An \code{xi_ccf} object is what \code{\link[=xi_ccf]{xi_ccf()}} returns. \code{print()} shows the xi value and p-value of every
-lag in each direction with the two thresholds; \code{summary()} lists the significant lags of each
-direction and the strongest value; \code{as.data.frame()} gives one row per direction and lag;
-\code{plot()} draws one panel per direction with the xi cross-correlation as vertical bars, the lag-0
-threshold over lag 0 and the lagged threshold over lags 1 to \code{max_lag}, significant lags in the
-thresholds' colour.
+An \code{xi_ccf} object is what \code{\link[=xi_ccf]{xi_ccf()}} returns. \code{print()} shows, for each direction, the
+statistics of both families with their p-values in the global test and marks; \code{summary()} gives the global
+test and the significant lags of each direction and family; \code{as.data.frame()} gives one row per
+direction, lag and family; \code{plot()} draws one panel per direction and family with the
+statistics as vertical bars, the pointwise thresholds as dashed lines, the thresholds of the
+global test over lag 0 and over the later lags as solid lines and significant lags in their own
+colour.
 }
 \examples{
 set.seed(3)

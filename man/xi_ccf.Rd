@@ -12,132 +12,146 @@ xi_ccf(
   max_iter = 100,
   bidirectional = TRUE,
   alpha = 0.05,
+  null = c("independent", "shared_phases"),
+  neighbours = NULL,
+  ties = c("chatterjee", "position"),
+  magnitudes = TRUE,
   surrogate_scale = c("normal_scores", "data"),
-  null = c("independent", "shared_phases")
+  end_match = TRUE,
+  backend = c("threads", "future")
 )
 }
 \arguments{
-\item{x, y}{Numeric vectors or univariate time series of equal length, without missing values,
-at least \code{max_lag + 2} long.}
+\item{x, y}{Numeric vectors or univariate time series without missing values, at least \code{max_lag + 2} long; of equal length unless both are time series.}
 
-\item{max_lag}{Largest lag, a whole number >= 0. By default \code{10 * log10(n / 2)}, as
-\code{\link[stats:acf]{stats::ccf()}} chooses it, and at most \code{n - 2}.}
+\item{max_lag}{Largest lag, a whole number >= 0; by default 5 (at most \code{n - 2}).}
 
 \item{n_surr}{Number of surrogates, a whole number >= 0. The smallest attainable p-value is \code{1 / (n_surr + 1)}, so \code{n_surr} must be at least \code{1 / alpha - 1} for any lag to be significant.}
 
 \item{max_iter}{Largest number of IAAFT refinement rounds per surrogate, a whole number >= 0.}
 
-\item{bidirectional}{\code{TRUE} (the default) to analyse both lead directions, \code{FALSE} for "x leads
-y" only.}
+\item{bidirectional}{\code{TRUE} (the default) to analyse both lead directions, \code{FALSE} for "x -> y"
+only.}
 
-\item{alpha}{Significance level of the thresholds, strictly between 0 and 1.}
+\item{alpha}{Significance level, strictly between 0 and 1.}
+
+\item{null}{The surrogates the null distributions come from: \code{"independent"} (the default),
+separate univariate IAAFT surrogates for each series, or \code{"shared_phases"}, multivariate
+IAAFT surrogates of the pair. See the section \emph{What is tested}.}
+
+\item{neighbours}{The number M of right nearest neighbours of the boosted xi, a whole number
+from 1 to 1024; by default \code{n / 10} within 20 to 50, or \code{n / 5} for series of fewer than 100
+values. \code{1} gives Chatterjee's xi. See the section \emph{Defaults}.}
+
+\item{ties}{How ties are handled: \code{"chatterjee"} (the default), Chatterjee's definition, or
+\code{"position"}, the rule of the package's registered routines (ties in x kept in their order of
+position, ties in y broken at random).}
+
+\item{magnitudes}{\code{TRUE} (the default) to test the magnitudes as well as the values.}
 
 \item{surrogate_scale}{The scale the surrogates are built on: \code{"normal_scores"} (the default)
 or \code{"data"}, the values as given. See the section \emph{Surrogate scale}.}
 
-\item{null}{The surrogates the null distributions come from: \code{"independent"} (the default),
-separate univariate IAAFT surrogates for each series, or \code{"shared_phases"}, multivariate
-IAAFT surrogates of the pair. See the section \emph{Choosing the null}.}
+\item{end_match}{\code{TRUE} (the default) to analyse the stretch whose ends match best; see the
+section \emph{Ends that do not match}. Not used with \code{null = "residuals"}.}
+
+\item{backend}{\code{"threads"} (the default), in this R process on R's random stream, or
+\code{"future"}, chunks of surrogates as futures under the current \code{\link[future:plan]{future::plan()}}.}
 }
 \value{
 An object of class \code{xi_ccf} (see \link{xi_ccf-class}), a list with
 \describe{
 \item{\code{lag}}{the lags, \code{0:max_lag}.}
-\item{\code{xi}, \code{p_value}}{matrices with one row per lag and one column per direction, named
-like \code{"x -> y"}: the xi cross-correlation and its p-value.}
-\item{\code{threshold}}{the thresholds \code{lag0} and \code{lagged} (\code{NA} when \code{max_lag} is 0).}
-\item{\code{null}}{the surrogate maxima, \code{lag0} and \code{lagged}, one value per surrogate.}
+\item{\code{xi}}{an array of statistics with dimensions lag x direction x family.}
+\item{\code{p_pointwise}, \code{p_family}, \code{p_adjusted}, \code{significant}, \code{threshold_pointwise}}{arrays
+of the same shape: p-values against the surrogates' values at the same lag and direction,
+against the family maxima and in the global test (see \code{\link[=xi_acf]{xi_acf()}}), the lags the global
+test declares, and the pointwise thresholds.}
+\item{\code{threshold}}{the thresholds of the global test, a matrix of lag groups (\code{lag0},
+\code{lagged}) x families.}
+\item{\code{p_global}}{the p-value of the global test.}
+\item{\code{null}}{the surrogate statistics: \code{pointwise}, an array lag x direction x family x
+\code{n_surr}, and \code{max}, an array \code{n_surr} x lag group x family of family maxima.}
 \item{\code{series}}{the names of \code{x} and \code{y}.}
-\item{\code{settings}}{\code{n}, \code{max_lag}, \code{n_surr}, \code{max_iter}, \code{alpha}, \code{surrogate_scale},
-\code{bidirectional} and \code{null}, the kind of surrogates.}
+\item{\code{settings}}{the settings of the analysis, with \code{window}, the common time window of
+two time series, and \code{rows}, the rows analysed.}
 }
 }
 \description{
 Measures how far one series is a function of the other at lags 0 to \code{max_lag}, in both lead
-directions: the "x leads y" value at lag k is \code{\link[=xi_cor]{xi_cor()}} of \code{x[t]} and \code{y[t + k]}, how far \code{y},
-k steps later, is a function of \code{x} now; the "y leads x" value is \code{\link[=xi_cor]{xi_cor()}} of \code{y[t]} and \code{x[t + k]}. Since xi is not symmetric, the two directions differ even at lag 0.
+directions: the "x -> y" value at lag k is the xi of \code{x[t]} and \code{y[t + k]}, how far \code{y}, k steps
+later, is a function of \code{x} now; the "y -> x" value is the xi of \code{y[t]} and \code{x[t + k]}. Since xi
+is not symmetric, the two directions differ even at lag 0. The statistic is the boosted xi of
+\code{\link[=xi_cor]{xi_cor()}} with \code{neighbours} neighbours, computed on the values (\code{"values"}) and on their
+magnitudes (\code{"magnitudes"}, both series' distances from their medians in ranks), which see a
+dependence of one series' volatility on the other.
 }
-\details{
-The null distributions come from surrogates, and the argument \code{null} chooses which (see the
-section \emph{Choosing the null}). Every surrogate pair is analysed like the data, and two maxima are
-kept per surrogate: the lag-0 value (the larger of the two directions when \code{bidirectional}) and
-the largest value over lags 1 to \code{max_lag} (and over both directions when \code{bidirectional}). Lag
-0 is tested against the first, every other lag against the second, so both tests are
-family-wise: over the directions at lag 0, and over all directions and lags beyond.
-Simultaneous and lead-lag dependence are tested apart because their null distributions differ.
+\section{What is tested}{
 
-A p-value is \verb{(1 + number of surrogate maxima >= the observed value) / (n_surr + 1)}; a value is
-significant when its p-value is at most \code{alpha}, the same as lying above its threshold.
+The \strong{null hypothesis} of the default \code{null = "independent"} is that the two series are
+independent of each other: each series gets \code{n_surr} IAAFT surrogates of its own (see
+\code{\link[=iaaft]{iaaft()}}) with its own random phases, so a surrogate pair keeps each series' values and
+autocorrelation but has no dependence between the series. A rejection means that the series
+depend on each other (at some lag, in values or magnitudes) beyond what their own serial
+dependence produces by chance. This is the null to use for the usual questions: is there any
+simultaneous dependence, does one series lead the other, at which lags.
 
-The surrogates are built on the normal scores of each series by default, for the reasons given
-in the section \emph{Surrogate scale} of \code{\link[=xi_acf]{xi_acf()}}; the xi values themselves are the same on either
-scale.
-}
-\section{Choosing the null}{
-
-\itemize{
-\item \code{null = "independent"} (the default) asks: \strong{do the two series depend on each other at all},
-beyond what each one's own serial dependence produces by chance? Each series gets \code{n_surr}
-IAAFT surrogates of its own (see \code{\link[=iaaft]{iaaft()}}), with its own random phases, so a surrogate pair
-keeps each series' values and autocorrelation but has no dependence between the series. This
-is the null to use for the usual questions: is there any simultaneous dependence, does one
-series lead the other, at which lags.
-\item \code{null = "shared_phases"} gives both series of each surrogate the same random phases
-(multivariate IAAFT), in place of their own. Every surrogate pair is then as tightly coupled
-at lag 0 as the two spectra allow, whatever the data's own coupling, and has lost the data's
-lead-lag structure: the lag-0 test almost never fires, even on strong simultaneous
-dependence, and the lagged test fires on any linear lagged coupling, not only on nonlinear
-ones. It is the null of the package's native routines; use it to reproduce results obtained
-with it, or as a deliberately strict lag-0 test, not to decide whether two series depend on
-each other.
-}
-
-Measured rejection rates of the family-wise tests at 5 \% (n = 300, 5 lags, 99 surrogates,
-100 pairs of series per row; lag-0 test / lagged test):\tabular{lll}{
+\code{null = "shared_phases"} gives both series of each surrogate the same random phases
+(multivariate IAAFT), as the package's registered routines do. Every surrogate pair is then as
+tightly coupled at lag 0 as the two spectra allow, whatever the data's own coupling, and has
+lost the data's lead-lag structure: the lag-0 test almost never fires, even on strong
+simultaneous dependence, and the lagged test fires on any linear lagged coupling. Use it to
+reproduce results obtained with it, not to decide whether two series depend on each other.
+Measured with \code{bench/null-rates.R} (n = 300, 5 lags, 99 surrogates, M = 20 neighbours, 100 pairs
+a row, x an AR(1) with phi = 0.5 and noise of standard deviation 1 unless said otherwise): the
+share of pairs with a lag-0 statistic declared / a later-lag statistic declared / a rejection
+of the global test at 5 \%:\tabular{lll}{
    pair of series \tab \code{"shared_phases"} \tab \code{"independent"} \cr
-   two independent AR(1), phi = 0.5 (nothing to find) \tab 0.00 / 0.00 \tab 0.08 / 0.04 \cr
-   two independent AR(1), phi = 0.9 (nothing to find) \tab - \tab 0.03 / 0.04 \cr
-   \verb{y[t] = 0.8 x[t] + noise} (lag 0) \tab 0.00 / 0.04 \tab - \cr
-   \verb{y[t] = 0.8 x[t - 2] + noise} (linear, lag 2) \tab 0.00 / 1.00 \tab - \cr
-   \code{y[t] = 0.5 (x[t - 1]^2 - 1) + noise} (nonlinear, lag 1) \tab 0.00 / 0.98 \tab 0.06 / 0.99 \cr
+   two independent AR(1), phi = 0.5 (nothing to find) \tab 0.00 / 0.01 / 0.01 \tab 0.03 / 0.04 / 0.07 \cr
+   two independent AR(1), phi = 0.9 (nothing to find) \tab 0.00 / 0.00 / 0.00 \tab 0.03 / 0.05 / 0.06 \cr
+   \verb{y[t] = 0.8 x[t] + noise} (lag 0) \tab 0.00 / 0.08 / 0.08 \tab 1.00 / 0.86 / 1.00 \cr
+   \verb{y[t] = 0.8 x[t - 2] + noise} (linear, lag 2) \tab 0.00 / 1.00 / 1.00 \tab 0.07 / 1.00 / 1.00 \cr
+   \code{y[t] = 0.5 (x[t - 1]^2 - 1) + noise} (nonlinear, lag 1) \tab 0.00 / 1.00 / 1.00 \tab 0.14 / 1.00 / 1.00 \cr
 }
 
 
-Measured again with this package, every row complete (x an AR(1) with phi = 0.5, noise of
-standard deviation 1, default \code{max_iter}; \code{bench/null-rates.R} in the source repository):\tabular{lll}{
-   pair of series \tab \code{"shared_phases"} \tab \code{"independent"} \cr
-   two independent AR(1), phi = 0.5 (nothing to find) \tab 0.00 / 0.00 \tab 0.03 / 0.07 \cr
-   two independent AR(1), phi = 0.9 (nothing to find) \tab 0.00 / 0.00 \tab 0.05 / 0.04 \cr
-   \verb{y[t] = 0.8 x[t] + noise} (lag 0) \tab 0.00 / 0.02 \tab 1.00 / 0.26 \cr
-   \verb{y[t] = 0.8 x[t - 2] + noise} (linear, lag 2) \tab 0.00 / 0.99 \tab 0.18 / 1.00 \cr
-   \code{y[t] = 0.5 (x[t - 1]^2 - 1) + noise} (nonlinear, lag 1) \tab 0.00 / 0.82 \tab 0.06 / 0.86 \cr
+Where x is autocorrelated, a dependence at one lag is a real, weaker dependence at the
+neighbouring lags too, which is why the independence null also declares later lags of the
+lag-0 pair. The shared-phase null never found the lag-0 dependence.
 }
 
+\section{How the answer is given}{
 
-The independence null holds its level, within Monte Carlo noise, where there is nothing to
-find, and finds dependence at lag 0 and at later lags. Where x is autocorrelated, a dependence
-at one lag is a real, weaker dependence at the neighbouring lags too, which is why its lagged
-test sometimes fires on the lag-0 pair and its lag-0 test on the lag-2 pair. The shared-phase
-null never found the lag-0 dependence.
+The statistics form families: lag 0 and the later lags apart (their null distributions
+differ), each for the values and the magnitudes, over both directions. Each family is compared
+with the surrogates' family maxima, and all are combined into \strong{one global test}, \code{p_global}
+of \link[=xi_ccf-class]{summary()}, which rejects with probability at most \code{alpha} when the series are
+independent. The \strong{significant} lags (marked \code{*}) are those this one procedure declares, so
+the chance that any lag is declared when there is nothing to find is at most \code{alpha}. The
+pointwise p-values (each lag against the surrogates' values at the same lag and direction) are
+kept too; a lag marked \code{.} is significant pointwise only. See \code{\link[=xi_acf]{xi_acf()}} for the details of the
+global test, the surrogate scale, the end matching and the reproducibility of the draws.
 
-Under \code{"independent"} the draws from the random stream come in this order, so results reproduce
-under \code{\link[=set.seed]{set.seed()}}: the data's own xi values (which draw only to break ties), then all
-surrogates of \code{x}, then all surrogates of \code{y}, then, surrogate by surrogate, the tie draws of
-the lagged xi matrix of that surrogate pair (as \code{\link[=xi_matrix]{xi_matrix()}} computes it, each series against
-itself included). Under \code{"shared_phases"} the
-surrogates and their xi values are drawn surrogate by surrogate after the data's xi values. The
-data's xi values, drawn first, are identical under both nulls.
+When both \code{x} and \code{y} are time series, their common time window is analysed (as
+\code{\link[stats:acf]{stats::ccf()}} does); series of different frequencies are refused. The lags are steps; for time
+series they are also given in the series' time units.
+
+Draws under \code{"independent"}: the data's statistics (which draw only for ties), then surrogate by
+surrogate the phases of x's surrogate, then those of y's, then its statistics. Under
+\code{"shared_phases"}: the data's statistics, then surrogate by surrogate its shared phases and its
+statistics. With \code{ties = "position"}, \code{neighbours = 1}, \code{magnitudes = FALSE}, \code{surrogate_scale = "data"} and \code{end_match = FALSE}, \code{null = "shared_phases"} gives the registered
+cross-correlation routine's statistics exactly.
 }
 
 \examples{
 # Daily log returns of the DAX and the FTSE
-r <- diff(log(EuStockMarkets))
+r <- diff(log(EuStockMarkets[1:600, ]))
 set.seed(1)
-cc <- xi_ccf(r[, "DAX"], r[, "FTSE"], max_lag = 5, n_surr = 39)
+cc <- xi_ccf(r[, "DAX"], r[, "FTSE"], n_surr = 39)
 cc
 summary(cc)
 plot(cc)
-as.data.frame(cc)
+head(as.data.frame(cc))
 }
 \seealso{
 \code{\link[=xi_acf]{xi_acf()}} for one series, \code{\link[=xi_matrix]{xi_matrix()}} for several, \code{\link[stats:acf]{stats::ccf()}} for the linear

@@ -4,14 +4,23 @@
 \alias{xi_cor}
 \title{Chatterjee's xi rank correlation}
 \usage{
-xi_cor(x, y)
+xi_cor(x, y = NULL, ties = c("chatterjee", "position"), neighbours = 1)
 }
 \arguments{
 \item{x, y}{Numeric vectors (or time series) of equal length, at least 2, without missing values.
-\code{x} supplies the order, \code{y} the ranks.}
+\code{x} supplies the order, \code{y} the ranks. Alternatively \code{x} a numeric matrix, multivariate time
+series or data frame with numeric columns only, and \code{y} missing or \code{NULL}.}
+
+\item{ties}{How ties are handled: \code{"chatterjee"} (the default) or \code{"position"}; see the section
+\emph{Ties}.}
+
+\item{neighbours}{The number M of right nearest neighbours, a whole number from 1 to 1024; 1 (the
+default) is Chatterjee's xi. See the section \emph{Boosted xi}.}
 }
 \value{
-A single number.
+A single number; for two time series with an attribute \code{"window"}, a line describing
+their common window. With a matrix or data frame \code{x}, a square matrix with one row and one
+column per column of \code{x}, named after them.
 }
 \description{
 Measures how far \code{y} is a function of \code{x}: near 0 when the two are independent, approaching 1
@@ -20,15 +29,63 @@ Spearman correlation, xi is not symmetric: \code{xi_cor(x, y)} asks whether \cod
 \code{xi_cor(y, x)} the reverse.
 }
 \details{
-The pairs are ordered by \code{x} (ties in \code{x} keep their order of position) and \code{y} is ranked, ties
-among the values of \code{y} being broken at random from R's random stream, so a result with ties in
-\code{y} reproduces under \code{\link[=set.seed]{set.seed()}}. For n pairs without ties the coefficient is
-\deqn{\xi_n(x, y) = 1 - \frac{3 \sum_{i=1}^{n-1} |r_{i+1} - r_i|}{n^2 - 1},}{xi = 1 - 3 *
-sum |r[i+1] - r[i]| / (n^2 - 1),}
-where \eqn{r_i}{r[i]} is the rank of the \code{y} value paired with the i-th smallest \code{x}. Its values
-lie between about -1/2 and 1; under independence it is approximately normal with mean 0 and
-variance 2/(5n).
+The pairs are ordered by \code{x} and, with r_i the rank of the \code{y} paired with the i-th smallest \code{x},
+for n pairs without ties
+\deqn{\xi_n(x, y) = 1 - \frac{3 \sum_{i=1}^{n-1} |r_{i+1} - r_i|}{n^2 - 1}.}{xi = 1 - 3 *
+sum |r[i+1] - r[i]| / (n^2 - 1).}
+Its values lie between about -1/2 and 1; under independence it is approximately normal with
+mean 0 and variance 2/(5n).
 }
+\section{Ties}{
+
+With \code{ties = "chatterjee"} (the default) ties are handled as Chatterjee (2021) defines xi: ties
+among the \code{x} values are broken at random (from R's random stream, so results reproduce under
+\code{\link[=set.seed]{set.seed()}}), and with r_i = #\{j: y_j <= y_i\} and l_i = #\{j: y_j >= y_i\}
+\deqn{\xi_n = 1 - \frac{n \sum_{i=1}^{n-1} |r_{i+1} - r_i|}{2 \sum_{i=1}^n l_i (n - l_i)},}{xi
+= 1 - n * sum |r[i+1] - r[i]| / (2 * sum l[i] (n - l[i])),}
+which is the formula above when \code{y} has no ties. A constant \code{y} has no xi: the result is \code{NA}
+with a warning, as \code{\link[=cor]{cor()}} gives for a zero standard deviation. With \code{ties = "position"} (the
+rule of the package's registered routines) ties in \code{x} keep their order of position, so that the
+order of a tied \code{x} carries time (\code{xi_cor(rep(0, 100), 1:100)} is then 0.97), and ties in \code{y}
+are broken at random, which pulls xi towards 0 when \code{y} takes few values.
+}
+
+\section{Boosted xi}{
+
+With \code{neighbours = M} above 1, each point in x-order is compared with its M right nearest
+neighbours (Lin and Han, 2023): with S_M the sum over d = 1..M of sum_i |r_{i+d} - r_i|, xi_M
+= 1 - S_M / E(S_M), E(S_M) being its value under independence ((n + 1) / 3 times the number of
+compared pairs without ties in \code{y}; under Chatterjee's rule with ties, 2 sum l_i (n - l_i) / (n
+(n - 1)) times it). \code{neighbours = 1} is Chatterjee's xi. The boosted xi estimates the same
+dependence, with more power against smooth alternatives; it is the statistic of the lagged
+analyses, whose default is M = 5.
+}
+
+\section{Heavily tied series}{
+
+IAAFT surrogates keep a series' values, ties included, but cannot keep the serial dependence of
+a coarsely discretised series. The lagged analyses warn when a series takes fewer than 5
+distinct values: on such series the surrogate null is known to be approximate.
+Measured with the defaults of \code{\link[=xi_acf]{xi_acf()}} (5 lags, global test at 5 \%, 39 surrogates, 500 series
+of n = 200 a row; \code{bench/null-breakers.R} in the source repository), an AR(1) with phi = 0.6 was
+rejected 5.0 \% of the time; cut at its terciles into 3 levels, 20 \%; cut at 0 into 2 levels,
+43 \%; Poisson counts (about 8 distinct values) were rejected 6.4 \% of the time. Rounded series
+with 7 levels or more, and counts, are safe; series with 2 to 4 levels are not.
+
+With a matrix or data frame of series as \code{x} and no \code{y}, \code{xi_cor()} returns the matrix of xi
+over all ordered pairs of its columns, like \code{\link[=cor]{cor()}}: the cell in row i and column j is
+\code{xi_cor(x[, i], x[, j])}, column i supplying the order and column j the ranks. The matrix is not
+symmetric, and its diagonal is what xi gives for a column against itself: \code{(n - 2) / (n + 1)}
+for a column without ties. The pairs are computed row by row, which fixes the order of the tie
+draws.
+
+When \code{x} and \code{y} are both time series, they are compared over the times they share, as
+\code{\link[stats:acf]{stats::ccf()}} does (through \code{\link[stats:ts.union]{stats::ts.intersect()}}): the result is xi of the values in the
+common window, and carries an attribute \code{"window"} describing it. The two series must have the
+same frequency and at least 2 times in common. A series without a time axis can only be paired
+with one of the same length.
+}
+
 \examples{
 # Old Faithful: the waiting time says more about the eruption than the reverse?
 xi_cor(faithful$waiting, faithful$eruptions)
@@ -37,10 +94,23 @@ xi_cor(faithful$eruptions, faithful$waiting)
 # A dependence that no correlation coefficient sees
 x <- seq(-1, 1, length.out = 200)
 c(pearson = cor(x, x^2), xi = xi_cor(x, x^2))
+
+# Every ordered pair of columns, like cor()
+round(xi_cor(diff(log(EuStockMarkets))), 3)
+
+# Two time series over the years they share: log(lynx) one year earlier against log(lynx) is
+# its xi autocorrelation at lag 1 (lynx has tied values, ranked by draws: hence the seeds)
+set.seed(1)
+xi_cor(stats::lag(log(lynx), -1), log(lynx))
+set.seed(1)
+xi_acf(log(lynx), max_lag = 1, n_surr = 0, neighbours = 1, end_match = FALSE)$xi[, "values"]
 }
 \references{
 Chatterjee, S. (2021). A new coefficient of correlation. \emph{Journal of the American
 Statistical Association}, 116(536), 2009-2022.
+
+Lin, Z. and Han, F. (2023). On boosting the power of Chatterjee's rank correlation.
+\emph{Biometrika}, 110(2), 283-299.
 }
 \seealso{
 \code{\link[=xi_acf]{xi_acf()}}, \code{\link[=xi_ccf]{xi_ccf()}} and \code{\link[=xi_matrix]{xi_matrix()}} for lagged xi with surrogate tests.

@@ -17,44 +17,35 @@
 
 \method{print}{summary.xi_matrix}(x, ...)
 
-\method{plot}{xi_matrix}(
-  x,
-  lags = NULL,
-  main = "Lagged xi matrix",
-  col = grDevices::hcl.colors(64, "YlOrRd", rev = TRUE),
-  ...
-)
+\method{plot}{xi_matrix}(x, col = grDevices::hcl.colors(64, "YlOrRd", rev = TRUE), ...)
 }
 \arguments{
 \item{x, object}{An \code{xi_matrix} object.}
 
 \item{row.names, optional}{Ignored; present for compatibility with \code{\link[=as.data.frame]{as.data.frame()}}.}
 
-\item{...}{Further graphical parameters for \code{\link[graphics:image]{graphics::image()}} in \code{plot()}; ignored otherwise.}
-
-\item{lags}{The lags to plot, by default all.}
-
-\item{main}{Overall title.}
+\item{...}{Further graphical parameters for \code{\link[graphics:image]{graphics::image()}} in \code{plot()} (\code{main} replaces
+the overall title); ignored otherwise.}
 
 \item{col}{Colours of the heat maps, from low to high xi.}
 }
 \value{
-\code{as.data.frame()}: a data frame with columns \code{lead}, \code{follow}, \code{lag}, \code{xi}, \code{threshold}
-and \code{p_value}. \code{summary()}: an object of class \code{summary.xi_matrix}. \code{print()} and \code{plot()}
-return \code{x} invisibly.
+\code{as.data.frame()}: a data frame with columns \code{lead}, \code{follow}, \code{lag} (and \code{lag_time} for
+time series), \code{family}, \code{xi}, \code{p_family}, \code{p_adjusted}, \code{significant} and \code{threshold}. \code{summary()}: an
+object of class \code{summary.xi_matrix}. \code{print()} and \code{plot()} return \code{x} invisibly.
 }
 \description{
-An \code{xi_matrix} object is what \code{\link[=xi_matrix]{xi_matrix()}} returns. \code{print()} shows the thresholds and the
-significant cross pairs; \code{summary()} counts the significant cross pairs per lag and names the
-strongest; \code{as.data.frame()} gives one row per cell of the lagged matrix, the diagonal with \code{NA}
-threshold and p-value; \code{plot()} draws one heat map per lag, leading series down the side and
-following series along the top, with each cell's value written in it (up to 8 series) and the
-significant cells framed. The diagonal at lag 0 (each series against itself) is left blank.
+An \code{xi_matrix} object is what \code{\link[=xi_matrix]{xi_matrix()}} returns. \code{print()} shows the global test and the
+significant cells; \code{summary()} counts the significant cross pairs per lag and family and names
+the strongest; \code{as.data.frame()} gives one row per cell of the lagged matrices, the diagonal with
+\code{NA} threshold and p-value; \code{plot()} draws, for each family, a heat map of the cross pairs (rows,
+"lead -> follow") by lag (columns), with a colour key and the significant cells framed. Each
+series against itself is not shown (see \code{\link[=xi_acf]{xi_acf()}}).
 }
 \examples{
 set.seed(4)
 m <- xi_matrix(cbind(mdeaths, fdeaths, ldeaths = log(ldeaths)), max_lag = 3, n_surr = 39)
 summary(m)
 head(as.data.frame(m))
-plot(m, lags = 0:1)
+plot(m)
 }

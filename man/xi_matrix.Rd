@@ -10,8 +10,13 @@ xi_matrix(
   n_surr = 199,
   max_iter = 100,
   alpha = 0.05,
+  null = c("independent", "shared_phases"),
+  neighbours = NULL,
+  ties = c("chatterjee", "position"),
+  magnitudes = TRUE,
   surrogate_scale = c("normal_scores", "data"),
-  null = c("independent", "shared_phases")
+  end_match = TRUE,
+  backend = c("threads", "future")
 )
 }
 \arguments{
@@ -19,82 +24,95 @@ xi_matrix(
 along the rows, one series per column, at least two columns, no missing values and at least
 \code{max_lag + 2} rows.}
 
-\item{max_lag}{Largest lag, a whole number >= 0. By default \code{10 * log10(n / k)} for n rows and k
-columns, as \code{\link[stats:acf]{stats::acf()}} chooses it, and at most \code{n - 2}.}
+\item{max_lag}{Largest lag, a whole number >= 0; by default 5 (at most \code{n - 2}).}
 
 \item{n_surr}{Number of surrogates, a whole number >= 0. The smallest attainable p-value is \code{1 / (n_surr + 1)}, so \code{n_surr} must be at least \code{1 / alpha - 1} for any lag to be significant.}
 
 \item{max_iter}{Largest number of IAAFT refinement rounds per surrogate, a whole number >= 0.}
 
-\item{alpha}{Significance level of the thresholds, strictly between 0 and 1.}
-
-\item{surrogate_scale}{The scale the surrogates are built on: \code{"normal_scores"} (the default)
-or \code{"data"}, the values as given. See the section \emph{Surrogate scale}.}
+\item{alpha}{Significance level, strictly between 0 and 1.}
 
 \item{null}{The surrogates the null distributions come from: \code{"independent"} (the default),
 separate univariate IAAFT surrogates for each series, or \code{"shared_phases"}, multivariate
 IAAFT surrogates of all series together.}
+
+\item{neighbours}{The number M of right nearest neighbours of the boosted xi, a whole number
+from 1 to 1024; by default \code{n / 10} within 20 to 50, or \code{n / 5} for series of fewer than 100
+values. \code{1} gives Chatterjee's xi. See the section \emph{Defaults}.}
+
+\item{ties}{How ties are handled: \code{"chatterjee"} (the default), Chatterjee's definition, or
+\code{"position"}, the rule of the package's registered routines (ties in x kept in their order of
+position, ties in y broken at random).}
+
+\item{magnitudes}{\code{TRUE} (the default) to test the magnitudes as well as the values.}
+
+\item{surrogate_scale}{The scale the surrogates are built on: \code{"normal_scores"} (the default)
+or \code{"data"}, the values as given. See the section \emph{Surrogate scale}.}
+
+\item{end_match}{\code{TRUE} (the default) to analyse the stretch whose ends match best; see the
+section \emph{Ends that do not match}. Not used with \code{null = "residuals"}.}
+
+\item{backend}{\code{"threads"} (the default), in this R process on R's random stream, or
+\code{"future"}, chunks of surrogates as futures under the current \code{\link[future:plan]{future::plan()}}.}
 }
 \value{
 An object of class \code{xi_matrix} (see \link{xi_matrix-class}), a list with
 \describe{
-\item{\code{xi}}{the lagged xi matrix, an array of dimensions k x k x (\code{max_lag} + 1) with
-dimnames \code{lead}, \code{follow} (the column names) and \code{lag}.}
-\item{\code{p_value}}{an array of the same shape with the family-wise p-values of the cross
-pairs, \code{NA} on the diagonal.}
-\item{\code{threshold}}{the thresholds \code{lag0} and \code{lagged} (\code{NA} when \code{max_lag} is 0).}
-\item{\code{significant}}{a data frame of the cross pairs and lags whose xi exceeds its
-threshold, with columns \code{lead}, \code{follow}, \code{lag}, \code{xi}, \code{threshold} and \code{p_value}, by lag
-and then by decreasing xi.}
-\item{\code{null}}{the surrogate maxima, \code{lag0} and \code{lagged}, one value per surrogate.}
-\item{\code{settings}}{\code{n}, \code{max_lag}, \code{n_surr}, \code{max_iter}, \code{alpha}, \code{surrogate_scale} and
-\code{null}, the kind of surrogates.}
+\item{\code{xi}}{the lagged xi matrices, an array of dimensions k x k x (\code{max_lag} + 1) x
+families with dimnames \code{lead}, \code{follow} (the column names), \code{lag} and \code{family}.}
+\item{\code{p_family}, \code{p_adjusted}, \code{significant}}{arrays of the same shape: the p-values of
+the cross pairs against their family's surrogate maxima and in the global test (see
+\code{\link[=xi_acf]{xi_acf()}}; \code{NA} on the diagonal), and the cells the global test declares.}
+\item{\code{threshold}}{the thresholds of the global test, a matrix of lag groups (\code{lag0},
+\code{lagged}) x families.}
+\item{\code{p_global}}{the p-value of the global test.}
+\item{\code{null}}{\code{max}, an array \code{n_surr} x lag group x family of the surrogates' family
+maxima.}
+\item{\code{settings}}{the settings of the analysis, with \code{rows}, the rows analysed.}
 }
 }
 \description{
 Measures, for every ordered pair of series and every lag from 0 to \code{max_lag}, how far one series
-is a function of the other: cell \verb{[i, j, k]} is \code{\link[=xi_cor]{xi_cor()}} of series i at time t and series j
-at time t + k, how far series j, k steps later, is a function of series i now. The matrix of
-each lag is not symmetric. On the diagonal stand, at lag 0, each series against itself, and at
-later lags its xi autocorrelation.
+is a function of the other: cell \verb{[i, j, k, family]} is the boosted xi (\code{\link[=xi_cor]{xi_cor()}}) of series i
+at time t and series j at time t + k, how far series j, k steps later, is a function of series i
+now, on the values (\code{"values"}) or on their magnitudes (\code{"magnitudes"}). The matrix of each lag
+is not symmetric. On the diagonal stand, at lag 0, each series against itself, and at later
+lags its xi autocorrelation.
 }
-\details{
-All cross pairs (i different from j) are tested at once against surrogate maxima: every
-surrogate set is analysed like the data, and two maxima over the cross pairs are kept, one at
-lag 0 and one over lags 1 to \code{max_lag}. Lag-0 cells are tested against the first, the other
-cells against the second, so the test is family-wise over all pairs (and lags); the diagonal
-is not tested (\code{\link[=xi_acf]{xi_acf()}} tests serial dependence). By default (\code{null = "independent"}) each
-series gets \code{n_surr} IAAFT surrogates of its own, so the test asks whether any series depends
-on any other beyond what their own serial dependence produces by chance; \code{null = "shared_phases"} draws multivariate IAAFT surrogates that give all series the same random
-phases, under which the lag-0 test almost never fires and any linear lagged coupling counts as
-dependence. The section \emph{Choosing the null} of \code{\link[=xi_ccf]{xi_ccf()}} explains the difference with measured
-rejection rates.
+\section{What is tested}{
 
-Under \code{"independent"} the draws from the random stream come in this order: the data's own xi
-values (which draw only to break ties), then all surrogates of the first series, then all of
-the second, and so on, then, surrogate by surrogate, the tie draws of the lagged xi matrix of
-the s-th surrogates of all series, computed as for the data. The data's xi values are
-identical under both nulls.
+All cross pairs (i different from j) are tested at once. The \strong{null hypothesis} of the default
+\code{null = "independent"} is that the series are independent of each other: each series gets
+\code{n_surr} IAAFT surrogates of its own, so a rejection means that some series depends on some
+other (at some lag, in values or magnitudes) beyond what their own serial dependence produces by
+chance. \code{null = "shared_phases"} draws multivariate IAAFT surrogates that give all series the
+same random phases, under which the lag-0 test almost never fires and any linear lagged coupling
+counts as dependence; the section \emph{What is tested} of \code{\link[=xi_ccf]{xi_ccf()}} explains the difference with
+measured rejection rates. The diagonal is not tested (\code{\link[=xi_acf]{xi_acf()}} tests serial dependence).
 
-Under \code{"shared_phases"}, when no series holds two equal values, the surrogates are made on
-\code{getOption("morva.threads", 2)} threads (one on a single-core machine): their phases are drawn
-in order on R's thread first, so the results and the random stream are exactly those of one
-thread. Set \code{options(morva.threads = 1)} to keep to one.
+The cross pairs form families (lag 0 and the later lags apart, values and magnitudes apart),
+each compared with the surrogates' family maxima over all cross pairs, and all are combined into
+\strong{one global test}, \code{p_global}, which rejects with probability at most \code{alpha} when the series
+are independent. The \strong{significant} cells are those this one procedure declares, so the chance
+that any cell is declared when there is nothing to find is at most \code{alpha}. See \code{\link[=xi_acf]{xi_acf()}} for
+the details of the global test, the surrogate scale, the end matching and the reproducibility of
+the draws: the data's statistics first, then surrogate by surrogate its draws (the phases of
+each series in turn, or the shared phases) and its statistics. With \code{ties = "position"},
+\code{neighbours = 1}, \code{magnitudes = FALSE}, \code{surrogate_scale = "data"} and \code{end_match = FALSE},
+\code{null = "shared_phases"} gives the registered matrix routine's statistics exactly.
 
-A p-value is \verb{(1 + number of surrogate maxima >= the observed value) / (n_surr + 1)}; a cell is
-significant when its p-value is at most \code{alpha}, the same as lying above its threshold.
-
-The surrogates are built on the normal scores of each series by default, for the reasons given
-in the section \emph{Surrogate scale} of \code{\link[=xi_acf]{xi_acf()}}; the xi values themselves are the same on either
-scale.
+The surrogate statistics are reduced to their family maxima as they are made, so memory grows
+with the number of series times their length, not with the number of surrogates; each thread
+holds one surrogate set with its orders.
 }
+
 \examples{
 # Daily log returns of four European stock indices
-r <- diff(log(EuStockMarkets))
+r <- diff(log(EuStockMarkets[1:500, ]))
 set.seed(1)
 m <- xi_matrix(r, max_lag = 2, n_surr = 39)
 m
-round(m$xi[, , "1"], 3)
+round(m$xi[, , "1", "values"], 3)
 plot(m)
 }
 \seealso{

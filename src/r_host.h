@@ -15,27 +15,68 @@
 #include <thread>
 
 #include "core/host.h"
+#include "core/progress_throttle.h"
 
 class r_host final : public morva::host {
  public:
   r_host() = default;
   // A thread count already checked by the R code; 0 reads the option as threads() describes.
   explicit r_host(unsigned threads) : threads_(threads) {}
+  // The same, with progress: R_NilValue, or an R function of one argument, `amount`, that
+  // report_progress calls (the caller keeps it protected while the host lives).
+  r_host(unsigned threads, SEXP progress) : threads_(threads), progress_(progress) {}
 
   double runif(double lo, double hi) override { return R::runif(lo, hi); }
   double na_real() const override { return NA_REAL; }
   [[noreturn]] void stop(const std::string& message) const override { Rcpp::stop(message); }
 
-  // Rcpp's check looks for R's pending interrupt and time limit inside R_ToplevelExec, so R never
-  // jumps over the core's frames: a pending one comes back as a C++ exception, which unwinds them,
-  // and the generated wrapper raises R's interrupt after its RNGScope has stored the draws back.
+  // R's own check, under unwind protection: R raises a pending interrupt or a time limit's
+  // catchable error as R code would, Rcpp turns R's jump into a LongjumpException that unwinds the
+  // core's frames (and the generated wrapper's RNGScope, which stores the draws back), and the
+  // wrapper then lets R's jump go on. (Rcpp::checkUserInterrupt would look inside
+  // R_ToplevelExec, which turns a time limit's error into an interrupt that try() cannot catch.)
   // The core calls this far more often than needed; a clock reading lets all but one call in a
   // period return at once.
   void check_interrupt() override {
     const std::int64_t now = milliseconds();
     if (now < next_look_) return;
     next_look_ = now + period_ms;
-    Rcpp::checkUserInterrupt();
+    Rcpp::unwindProtect([]() {
+      R_CheckUserInterrupt();
+      return R_NilValue;
+    });
+  }
+
+  // Calls the progress function, on R's thread, with the units done since its last call: at most
+  // every quarter of a second, and always for the report that finishes (done == total). R code
+  // runs here between the computation's draws, so it finds the stream where the computation
+  // stands, and whatever it draws is given back afterwards: results do not depend on it. An error
+  // or interrupt in it unwinds the computation as one at a check does.
+  void report_progress(unsigned long long done, unsigned long long total) override {
+    if (Rf_isNull(progress_)) return;
+    const unsigned long long units = progress_gate_.units_to_pass(done, total, milliseconds());
+    if (units == 0) return;
+    const SEXP seed_symbol = Rf_install(".Random.seed");
+    Rcpp::Shield<SEXP> stream(Rcpp::unwindProtect([&]() {
+      PutRNGstate();
+      return Rf_duplicate(Rf_findVarInFrame(R_GlobalEnv, seed_symbol));
+    }));
+    // Also on the way out of an error, before the wrapper's RNGScope stores the stream.
+    struct give_back {
+      SEXP stream;
+      SEXP symbol;
+      ~give_back() {
+        Rf_defineVar(symbol, stream, R_GlobalEnv);
+        GetRNGstate();
+      }
+    } restore{stream, seed_symbol};
+    Rcpp::unwindProtect([&]() {
+      SEXP amount = PROTECT(Rf_ScalarReal(static_cast<double>(units)));
+      SEXP call = PROTECT(Rf_lang2(progress_, amount));
+      Rf_eval(call, R_GlobalEnv);
+      UNPROTECT(2);
+      return R_NilValue;
+    });
   }
 
   // getOption("morva.threads"), a whole number >= 1; unset, two threads, or one on a machine with
@@ -72,6 +113,8 @@ class r_host final : public morva::host {
 
   std::int64_t next_look_ = 0;
   unsigned threads_ = 0;
+  SEXP progress_ = R_NilValue;
+  morva::progress_throttle progress_gate_{250, milliseconds()};
 };
 
 #endif

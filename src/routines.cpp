@@ -158,8 +158,6 @@ double xi_coefficient_export(SEXP x, SEXP y) {
   check_length(y, "y");
   Rcpp::Shield<SEXP> y_values(doubles(y));
   Rcpp::Shield<SEXP> x_values(doubles(x));
-  arma::vec y_copy(REAL(y_values), length_of(y_values));
-  arma::vec x_copy(REAL(x_values), length_of(x_values));
   r_host host;
-  return morva::xi_coefficient(std::move(x_copy), std::move(y_copy), host);
+  return morva::xi_coefficient(series_view(x_values), series_view(y_values), host);
 }

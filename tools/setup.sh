@@ -5,7 +5,9 @@ set -euo pipefail
 packages=(
   r-base-dev r-cran-rcpp r-cran-rcpparmadillo r-cran-testthat r-cran-roxygen2 r-cran-bench
   libfftw3-dev g++ make cmake googletest libgtest-dev libbenchmark-dev rsync
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev pkg-config
+  r-cran-future r-cran-future.apply r-cran-progressr
+  r-cran-knitr r-cran-rmarkdown pandoc r-cran-ggplot2 r-cran-tseries
 )
 
 missing=()

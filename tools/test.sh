@@ -1,9 +1,20 @@
 #!/usr/bin/env bash
 # Runs every test of morva: the R tests (testthat) against a freshly built package, the C++ tests of
 # the core (GoogleTest through CTest) and R CMD check of the built package. Ends with one line "N
-# passed, N failed" that sums all three, and exits non-zero when anything failed.
+# passed, N failed" that sums them, and exits non-zero when anything failed. With --quick it runs
+# the R tests only.
 set -uo pipefail
 cd "$(dirname "$0")/.."
+
+quick=false
+case "${1:-}" in
+  --quick) quick=true ;;
+  "") ;;
+  *)
+    echo "usage: bash tools/test.sh [--quick]" >&2
+    exit 2
+    ;;
+esac
 
 bash tools/setup.sh || exit 1
 
@@ -19,6 +30,21 @@ else
   cat "$build_dir/install.log"
   echo "0 1" > "$counts/r"
 fi
+
+# Adds up the "passed failed" files named as arguments, prints the total and exits with its status.
+report_total() {
+  local passed=0 failed=0 p q f
+  for f in "$@"; do
+    read -r p q < "$f" || { p=0; q=1; }
+    passed=$((passed + p))
+    failed=$((failed + q))
+  done
+  echo "$passed passed, $failed failed"
+  [ "$failed" -eq 0 ]
+  exit $?
+}
+
+$quick && report_total "$counts"/r
 
 # Configures, builds and runs one CTest build of tests/cpp in $build_dir/$1 (further arguments go to
 # cmake) and writes its "passed failed" to $counts/$1.
@@ -45,16 +71,17 @@ run_ctest cpp
 run_ctest cpp-sanitize -DCMAKE_CXX_COMPILER=clang++ -DMORVA_SANITIZE=ON -DMORVA_FUZZ=ON \
   -DMORVA_FUZZ_SECONDS=5
 
-# R CMD check of a tarball built from the same copy, counted as one test that passes when the check
-# ends without ERROR and WARNING. The tests ran above, so the check skips them.
+# R CMD check of a tarball built from the same copy, vignette included, counted as one test that
+# passes when the check ends without ERROR and WARNING. The tests ran above, so the check skips
+# them.
 check_dir="$build_dir/check"
 rm -rf "$check_dir"
 mkdir -p "$check_dir"
 pkg_dir=$(cd "$build_dir/pkg" 2> /dev/null && pwd)
-if [ -n "$pkg_dir" ] && (cd "$check_dir" && R CMD build --no-build-vignettes --no-manual "$pkg_dir") \
+if [ -n "$pkg_dir" ] && (cd "$check_dir" && MAKEFLAGS="-j$(nproc)" R CMD build --no-manual "$pkg_dir") \
   > "$build_dir/check-build.log" 2>&1; then
   (cd "$check_dir" && MAKEFLAGS="-j$(nproc)" _R_CHECK_FORCE_SUGGESTS_=false \
-    R CMD check --no-manual --no-build-vignettes --no-tests morva_*.tar.gz) \
+    R CMD check --no-manual --no-tests morva_*.tar.gz) \
     > "$build_dir/check.log" 2>&1
   status=$(grep -E '^Status: ' "$check_dir/morva.Rcheck/00check.log" || echo "Status: ERROR")
   echo "R CMD check: ${status#Status: }"
@@ -69,12 +96,4 @@ else
   echo "0 1" > "$counts/check"
 fi
 
-passed=0
-failed=0
-for f in "$counts"/r "$counts"/cpp "$counts"/cpp-sanitize "$counts"/check; do
-  read -r p q < "$f" || { p=0; q=1; }
-  passed=$((passed + p))
-  failed=$((failed + q))
-done
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+report_total "$counts"/r "$counts"/cpp "$counts"/cpp-sanitize "$counts"/check

@@ -7,7 +7,7 @@
 #include "core/arma.h"
 #include "core/host.h"
 #include "core/stable_order.h"
-#include "surrogates/spectral.h"
+#include "surrogates/miaaft.h"
 #include "xi/lag_pair_xi.h"
 #include "xi/rank_table.h"
 
@@ -24,17 +24,18 @@ class lagged_pairs {
  public:
   lagged_pairs(arma::uword t, arma::uword k) : orders_(t, k), tie_free_(k) {}
 
-  // earlier, when given, holds for each column a permutation to start its order from.
+  // earlier, when given, is the workspace that made M: each column's order starts from the order
+  // its values were assigned in.
   template <typename Visit>
   void run(const arma::mat& M, arma::uword lags, bool diagonal, host& rng, Visit visit,
-           const std::vector<remap_buffer>* earlier = nullptr) {
+           const miaaft_workspace* earlier = nullptr) {
     const arma::uword t = M.n_rows;
     const arma::uword k = M.n_cols;
     shared_.clear();
     for (arma::uword j = 0; j < k; ++j) {
       rng.check_interrupt();
       if (earlier) {
-        stable_order_from(M.colptr(j), t, (*earlier)[j].order, orders_.colptr(j), scratch_);
+        stable_order_from(M.colptr(j), t, earlier->last_order(j), orders_.colptr(j), scratch_);
       } else {
         stable_order(M.colptr(j), t, orders_.colptr(j), scratch_);
       }

@@ -53,7 +53,7 @@ xi_acf_result xi_acf_maxstat(const arma::vec& x, int max_lag, int n_surr, int ma
     // A surrogate is a permutation of x's values: it has no NaN whenever it exists.
     // Its values were assigned in the order of the last remap.
     if (lags > 0)
-      stable_order_from(surrogate.memptr(), n, refinement.order.order, order.memptr(), scratch);
+      stable_order_from(surrogate.memptr(), n, refinement.last_order(), order.memptr(), scratch);
     double largest = -1.0;
     for (arma::uword lag = 1; lag <= lags; ++lag) {
       rng.check_interrupt();

@@ -54,8 +54,8 @@ xi_ccf_result xi_ccf_maxstat(const arma::vec& x, const arma::vec& y, int max_lag
     const double* xs = surrogate.colptr(0);
     const double* ys = surrogate.colptr(1);
     // Each column was assigned its values in the order of its last remap.
-    stable_order_from(xs, n, refinement.orders[0].order, x_order.memptr(), scratch);
-    stable_order_from(ys, n, refinement.orders[1].order, y_order.memptr(), scratch);
+    stable_order_from(xs, n, refinement.last_order(0), x_order.memptr(), scratch);
+    stable_order_from(ys, n, refinement.last_order(1), y_order.memptr(), scratch);
     const auto x_leads = [&](arma::uword lag) {
       return lag_pair_xi(x_order.memptr(), ys, y_order.memptr(), n, lag, rng, work);
     };

@@ -37,7 +37,7 @@ struct surrogate_worker {
         [&](arma::uword, arma::uword, arma::uword lag, double xi) {
           keep_larger(lag == 0 ? lag0 : lagged, xi);
         },
-        &refinement.orders);
+        &refinement);
   }
 
   miaaft_workspace refinement;

@@ -3,11 +3,21 @@
 #include <atomic>
 #include <exception>
 #include <mutex>
-#include <system_error>
 #include <thread>
 #include <vector>
 
 namespace morva {
+
+namespace {
+
+// The stop flag of the parallel_for that the current thread works for, if any.
+thread_local const std::atomic<bool>* team_stop = nullptr;
+
+// Thrown by a worker_host's check once its team has stopped; never rethrown, since the team only
+// stops after keeping the exception that stopped it.
+struct team_stopped {};
+
+}  // namespace
 
 void parallel_for(arma::uword count, unsigned workers,
                   const std::function<void(arma::uword, unsigned)>& body) {
@@ -17,26 +27,41 @@ void parallel_for(arma::uword count, unsigned workers,
   std::exception_ptr failure;
 
   const auto work = [&](unsigned worker) {
+    const std::atomic<bool>* const outer = team_stop;
+    team_stop = &stopped;
     try {
       for (arma::uword item = next++; item < count && !stopped; item = next++) body(item, worker);
+    } catch (const team_stopped&) {
+      // Ended by another thread's exception, kept already.
     } catch (...) {
-      stopped = true;
       const std::lock_guard<std::mutex> hold(failure_lock);
-      if (!failure) failure = std::current_exception();
+      // Only the calling thread reaches the host, so only its exception can be the host's own
+      // (R's interrupt or error, which must go on to R): it wins over another thread's.
+      if (worker == 0 || !failure) failure = std::current_exception();
+      stopped = true;
     }
+    team_stop = outer;
   };
 
   std::vector<std::thread> threads;
-  for (unsigned worker = 1; worker < workers && worker < count; ++worker) {
+  const unsigned wanted = workers < count ? workers : static_cast<unsigned>(count);
+  if (wanted > 1) threads.reserve(wanted - 1);
+  for (unsigned worker = 1; worker < wanted; ++worker) {
+    // A thread that cannot be started (no resources, or no memory for its state) leaves its
+    // items to the others; nothing may leave this loop with threads running.
     try {
       threads.emplace_back(work, worker);
-    } catch (const std::system_error&) {
+    } catch (...) {
       break;
     }
   }
   work(0);
   for (std::thread& thread : threads) thread.join();
   if (failure) std::rethrow_exception(failure);
+}
+
+void worker_host::check_interrupt() {
+  if (team_stop != nullptr && team_stop->load()) throw team_stopped();
 }
 
 }  // namespace morva

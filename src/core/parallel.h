@@ -13,15 +13,18 @@
 namespace morva {
 
 // Runs body(item, worker) for every item below count on up to `workers` threads: the calling
-// thread is worker 0, the others are started here and joined before this returns. Items are taken
-// in increasing order from a shared counter, so which worker runs an item varies. The first
-// exception from any body stops the others taking new items and is rethrown here once all have
-// stopped. Threads that cannot be started leave their items to the rest.
+// thread is worker 0, the others are started here and joined before this returns, whatever
+// happens. Items are taken in increasing order from a shared counter, so which worker runs an item
+// varies. An exception from a body stops the others taking new items (and a worker_host's check
+// ends the item a thread is working on) and is rethrown here once all have stopped: the calling
+// thread's if it threw one, since only it reaches the host (an interrupt, say), otherwise the
+// first. Threads that cannot be started leave their items to the rest.
 void parallel_for(arma::uword count, unsigned workers,
                   const std::function<void(arma::uword, unsigned)>& body);
 
-// The host of the extra threads, for work that draws nothing: a draw is a fault, the interrupt
-// check is the calling thread's business, and the missing value is the calling host's.
+// The host of the extra threads, for work that draws nothing: a draw is a fault, the missing
+// value is the calling host's, and interrupts are the calling thread's business; the check only
+// ends the thread's work, by throwing, once its parallel_for has stopped on an exception.
 class worker_host final : public host {
  public:
   explicit worker_host(const host& caller) : na_(caller.na_real()) {}
@@ -29,6 +32,7 @@ class worker_host final : public host {
     throw std::logic_error("worker_host: no draws off the calling thread");
   }
   double na_real() const override { return na_; }
+  void check_interrupt() override;
   [[noreturn]] void stop(const std::string& message) const override {
     throw std::runtime_error(message);
   }

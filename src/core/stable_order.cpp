@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <utility>
 
+#include "core/blocks.h"
+
 namespace morva {
 
 namespace {
@@ -32,21 +34,26 @@ bool precedes(Key key_j, arma::uword j, Key key_i, arma::uword i) {
 // with it. Gives up once it has moved elements budget times, leaving order a permutation; returns
 // whether it finished.
 template <typename Key>
-bool insertion_order(Key* keys, arma::uword n, arma::uword* order, arma::uword budget) {
-  for (arma::uword i = 1; i < n; ++i) {
-    const Key key = keys[i];
-    const arma::uword moving = order[i];
-    if (!precedes(key, moving, keys[i - 1], order[i - 1])) continue;
-    arma::uword j = i;
-    do {
-      keys[j] = keys[j - 1];
-      order[j] = order[j - 1];
-      --j;
-      if (--budget == 0) break;
-    } while (j > 0 && precedes(key, moving, keys[j - 1], order[j - 1]));
-    keys[j] = key;
-    order[j] = moving;
-    if (budget == 0) return false;
+bool insertion_order(Key* keys, arma::uword n, arma::uword* order, arma::uword budget,
+                     host* interrupts = nullptr) {
+  for (arma::uword start = 1; start < n; start += pass_block) {
+    if (start > 1 && interrupts != nullptr) interrupts->check_interrupt();
+    const arma::uword end = std::min(n, start + pass_block);
+    for (arma::uword i = start; i < end; ++i) {
+      const Key key = keys[i];
+      const arma::uword moving = order[i];
+      if (!precedes(key, moving, keys[i - 1], order[i - 1])) continue;
+      arma::uword j = i;
+      do {
+        keys[j] = keys[j - 1];
+        order[j] = order[j - 1];
+        --j;
+        if (--budget == 0) break;
+      } while (j > 0 && precedes(key, moving, keys[j - 1], order[j - 1]));
+      keys[j] = key;
+      order[j] = moving;
+      if (budget == 0) return false;
+    }
   }
   return true;
 }
@@ -54,18 +61,21 @@ bool insertion_order(Key* keys, arma::uword n, arma::uword* order, arma::uword b
 // Least significant digit first, digits of `bits` bits; each pass is stable, so equal keys end in
 // position order. Passes whose digit is the same for every key are skipped.
 template <int bits>
-const std::uint64_t* radix_order(std::vector<std::uint64_t>& keys, arma::uword n,
+const std::uint64_t* radix_order(uninitialised_buffer<std::uint64_t>& keys, arma::uword n,
                                  arma::uword* order, order_scratch& scratch) {
   static constexpr int passes = (64 + bits - 1) / bits;
   static constexpr arma::uword buckets = arma::uword(1) << bits;
   static constexpr std::uint64_t mask = buckets - 1;
+  host* const interrupts = scratch.interrupts;
   scratch.counts.assign(passes * buckets, 0);
   arma::uword* counts = scratch.counts.data();
-  for (arma::uword i = 0; i < n; ++i) {
-    const std::uint64_t key = keys[i];
-    for (int pass = 0; pass < passes; ++pass)
-      ++counts[pass * buckets + ((key >> (bits * pass)) & mask)];
-  }
+  in_blocks(n, interrupts, [&](arma::uword begin, arma::uword end) {
+    for (arma::uword i = begin; i < end; ++i) {
+      const std::uint64_t key = keys[i];
+      for (int pass = 0; pass < passes; ++pass)
+        ++counts[pass * buckets + ((key >> (bits * pass)) & mask)];
+    }
+  });
 
   scratch.spare_keys.resize(n);
   scratch.spare_order.resize(n);
@@ -73,7 +83,9 @@ const std::uint64_t* radix_order(std::vector<std::uint64_t>& keys, arma::uword n
   std::uint64_t* to_keys = scratch.spare_keys.data();
   arma::uword* from_order = order;
   arma::uword* to_order = scratch.spare_order.data();
-  for (arma::uword i = 0; i < n; ++i) order[i] = i;
+  in_blocks(n, interrupts, [&](arma::uword begin, arma::uword end) {
+    for (arma::uword i = begin; i < end; ++i) order[i] = i;
+  });
 
   std::vector<arma::uword>& offset = scratch.offsets;
   offset.resize(buckets);
@@ -86,16 +98,22 @@ const std::uint64_t* radix_order(std::vector<std::uint64_t>& keys, arma::uword n
       offset[b] = total;
       total += count[b];
     }
-    for (arma::uword i = 0; i < n; ++i) {
-      const std::uint64_t key = from_keys[i];
-      const arma::uword slot = offset[(key >> shift) & mask]++;
-      to_keys[slot] = key;
-      to_order[slot] = from_order[i];
-    }
+    in_blocks(n, interrupts, [&](arma::uword begin, arma::uword end) {
+      for (arma::uword i = begin; i < end; ++i) {
+        const std::uint64_t key = from_keys[i];
+        const arma::uword slot = offset[(key >> shift) & mask]++;
+        to_keys[slot] = key;
+        to_order[slot] = from_order[i];
+      }
+    });
     std::swap(from_keys, to_keys);
     std::swap(from_order, to_order);
   }
-  if (from_order != order) std::memcpy(order, from_order, n * sizeof(arma::uword));
+  if (from_order != order) {
+    in_blocks(n, interrupts, [&](arma::uword begin, arma::uword end) {
+      std::memcpy(order + begin, from_order + begin, (end - begin) * sizeof(arma::uword));
+    });
+  }
   return from_keys;
 }
 
@@ -103,11 +121,14 @@ const std::uint64_t* radix_order(std::vector<std::uint64_t>& keys, arma::uword n
 // it refuses before anything else is done with them.
 void fill_keys(const double* values, arma::uword n, order_scratch& scratch) {
   scratch.keys.resize(n);
+  std::uint64_t* keys = scratch.keys.data();
   bool nan = false;
-  for (arma::uword i = 0; i < n; ++i) {
-    nan |= std::isnan(values[i]);
-    scratch.keys[i] = order_key(values[i]);
-  }
+  in_blocks(n, scratch.interrupts, [&](arma::uword begin, arma::uword end) {
+    for (arma::uword i = begin; i < end; ++i) {
+      nan |= std::isnan(values[i]);
+      keys[i] = order_key(values[i]);
+    }
+  });
   if (nan) throw std::logic_error("sort_index(): detected NaN");
 }
 
@@ -150,16 +171,18 @@ bool reorder_stable(const double* values, arma::uword n, arma::uword* order,
   arma::uword descents = 0;
   gathered[0] = values[order[0]];
   nan |= std::isnan(gathered[0]);
-  for (arma::uword i = 1; i < n; ++i) {
-    gathered[i] = values[order[i]];
-    nan |= std::isnan(gathered[i]);
-    descents += precedes(gathered[i], order[i], gathered[i - 1], order[i - 1]);
-  }
+  in_blocks(n, scratch.interrupts, [&](arma::uword begin, arma::uword end) {
+    for (arma::uword i = std::max<arma::uword>(begin, 1); i < end; ++i) {
+      gathered[i] = values[order[i]];
+      nan |= std::isnan(gathered[i]);
+      descents += precedes(gathered[i], order[i], gathered[i - 1], order[i - 1]);
+    }
+  });
   if (nan) throw std::logic_error("sort_index(): detected NaN");
   if (descents == 0) return false;
   // Insertion from the earlier order while it stays cheap; an order that steps down often, or
   // needs more than a few moves per element, is sorted afresh instead.
-  if (descents > n / 2 || !insertion_order(gathered, n, order, 8 * n + 64)) {
+  if (descents > n / 2 || !insertion_order(gathered, n, order, 8 * n + 64, scratch.interrupts)) {
     fill_keys(values, n, scratch);
     order_from_keys(n, order, scratch);
   }

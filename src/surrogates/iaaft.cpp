@@ -25,21 +25,40 @@ void generate_single_iaaft_worker(const arma::vec& sorted_values,
 void generate_single_iaaft_worker(const arma::vec& sorted_values,
                                   const arma::vec& target_amplitudes, arma::vec& surrogate,
                                   int max_iter, host& rng, iaaft_workspace& work) {
-  const arma::uword n = sorted_values.n_elem;
-
   // Every bin gets its own phase, drawn before anything else, so the number of draws never
   // depends on the values or on how soon the refinement converges.
-  work.phases.set_size(n);
-  for (arma::uword k = 0; k < n; ++k) work.phases[k] = (rng.runif(0.0, 1.0) * 2.0) * pi;
+  work.phases.set_size(sorted_values.n_elem);
+  draw_iaaft_phases(sorted_values.n_elem, rng, work.phases.memptr());
+  refine_iaaft(sorted_values, target_amplitudes, work.phases, surrogate, max_iter, rng, work);
+}
 
-  synthesize_from_phases(target_amplitudes, work.phases, work.plan, work.adjusted);
+void draw_iaaft_phases(arma::uword n, host& rng, double* phases) {
+  for (arma::uword k = 0; k < n; ++k) phases[k] = (rng.runif(0.0, 1.0) * 2.0) * pi;
+}
+
+void refine_iaaft(const arma::vec& sorted_values, const arma::vec& target_amplitudes,
+                  const arma::vec& phases, arma::vec& surrogate, int max_iter, host& rng,
+                  iaaft_workspace& work) {
+  const arma::uword n = sorted_values.n_elem;
+  // Values so large that a transform could overflow are refined scaled, as their amplitudes were
+  // computed (amplitude_spectrum); the change is measured unscaled, and the last remap gives the
+  // series' own values.
+  const double scale = transform_scale(largest_magnitude(sorted_values.memptr(), n), n);
+  const arma::vec* refined_values = &sorted_values;
+  if (scale != 1.0) {
+    work.scaled_values = sorted_values * scale;
+    refined_values = &work.scaled_values;
+  }
+
+  synthesize_from_phases(target_amplitudes, phases, work.plan, work.adjusted);
   // The first iterate is unrelated to the last surrogate's: its order is found afresh.
   work.order.continues = false;
+  work.order.scratch.interrupts = &rng;
   for (int iteration = 1; iteration <= max_iter; ++iteration) {
     rng.check_interrupt();
-    rank_order_remap(work.adjusted, sorted_values, work.remapped, work.order);
+    rank_order_remap(work.adjusted, *refined_values, work.remapped, work.order);
     adjust_amplitudes(work.remapped, target_amplitudes, work.plan, work.next);
-    const double change = largest_change(work.next, work.adjusted);
+    const double change = largest_change(work.next, work.adjusted) / scale;
     work.adjusted.swap(work.next);
     if (change < iaaft_tolerance) break;
   }
@@ -51,7 +70,10 @@ void generate_single_iaaft_worker(const arma::vec& sorted_values,
 
 arma::mat surrogate_iaaft(const arma::vec& x, int n_surr, int max_iter, host& rng) {
   if (n_surr < 0) rng.stop("C++ Error: 'n_surr' must not be negative.");
-  arma::mat surrogates(x.n_elem, static_cast<arma::uword>(n_surr), arma::fill::zeros);
+  // Every column is written before the matrix is returned. Zeroing it first would take a pass
+  // over all of it (and, on fresh memory, all its page faults) before the first check for an
+  // interrupt: seconds, for thousands of surrogates of long series.
+  arma::mat surrogates(x.n_elem, static_cast<arma::uword>(n_surr), arma::fill::none);
   const arma::vec values = sorted_values(x);
   iaaft_workspace work(x.n_elem);
   arma::vec amplitudes;
@@ -61,6 +83,8 @@ arma::mat surrogate_iaaft(const arma::vec& x, int n_surr, int max_iter, host& rn
     rng.check_interrupt();
     generate_single_iaaft_worker(values, amplitudes, surrogate, max_iter, rng, work);
     surrogates.col(j) = surrogate;
+    rng.report_progress(static_cast<unsigned long long>(j) + 1,
+                        static_cast<unsigned long long>(n_surr));
   }
   return surrogates;
 }

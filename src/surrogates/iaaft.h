@@ -3,8 +3,11 @@
 #ifndef MORVA_SURROGATES_IAAFT_H
 #define MORVA_SURROGATES_IAAFT_H
 
+#include <vector>
+
 #include "core/arma.h"
 #include "core/host.h"
+#include "surrogates/rank_order_remap.h"
 #include "surrogates/spectral.h"
 #include "surrogates/spectral_plan.h"
 
@@ -12,7 +15,8 @@ namespace morva {
 
 // Draws one surrogate into `surrogate` (n elements, overwritten only once its final remap has
 // succeeded). Makes exactly n draws, one phase per bin in bin order, before any other work; then
-// refines for at most max_iter iterations (none when max_iter <= 0).
+// refines for at most max_iter iterations (none when max_iter <= 0). target_amplitudes are
+// amplitude_spectrum's, scaled as it scales them.
 void generate_single_iaaft_worker(const arma::vec& sorted_values,
                                   const arma::vec& target_amplitudes, arma::vec& surrogate,
                                   int max_iter, host& rng);
@@ -28,7 +32,12 @@ struct iaaft_workspace {
   arma::vec adjusted;
   arma::vec next;
   arma::vec remapped;
+  arma::vec scaled_values;  // the series' values scaled by transform_scale, when that is not 1
   remap_buffer order;
+
+  // The order in which the last surrogate was assigned its values (by its last remap), from which
+  // ordering the surrogate starts cheaply.
+  const std::vector<arma::uword>& last_order() const { return order.order; }
 };
 
 // The same surrogate, drawn with the same draws, computed in a workspace of length n.
@@ -36,8 +45,17 @@ void generate_single_iaaft_worker(const arma::vec& sorted_values,
                                   const arma::vec& target_amplitudes, arma::vec& surrogate,
                                   int max_iter, host& rng, iaaft_workspace& work);
 
-// n_surr surrogates of x as the columns of an n x n_surr matrix, drawn one after another. A
-// negative n_surr is refused before any allocation or draw.
+// The same surrogate in two steps, for callers that draw on one thread and refine on another: the n
+// phases (one draw per bin, in bin order), then the refinement from them, which draws nothing (rng
+// is only asked for interrupts).
+void draw_iaaft_phases(arma::uword n, host& rng, double* phases);
+void refine_iaaft(const arma::vec& sorted_values, const arma::vec& target_amplitudes,
+                  const arma::vec& phases, arma::vec& surrogate, int max_iter, host& rng,
+                  iaaft_workspace& work);
+
+// n_surr surrogates of x as the columns of an n x n_surr matrix, drawn one after another, each
+// reported to the host's progress when done. A negative n_surr is refused before any allocation or
+// draw.
 arma::mat surrogate_iaaft(const arma::vec& x, int n_surr, int max_iter, host& rng);
 
 }  // namespace morva

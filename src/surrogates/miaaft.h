@@ -5,6 +5,7 @@
 
 #include "core/arma.h"
 #include "core/host.h"
+#include "surrogates/rank_order_remap.h"
 #include "surrogates/spectral.h"
 #include "surrogates/spectral_plan.h"
 
@@ -27,9 +28,16 @@ struct miaaft_workspace {
   arma::mat adjusted;
   arma::mat next;
   arma::vec remapped;
+  // Each column's transform_scale, and its values scaled by it when any is not 1 (else empty).
+  arma::rowvec scales;
+  arma::mat scaled_sorted;
   arma::cx_vec rotations;  // of the shared phases of the surrogate in the making
   // One per column: each remap starts from the order of the same column's previous iterate.
   std::vector<remap_buffer> orders;
+
+  // The order in which column j of the last surrogate was assigned its values (by its last
+  // remap), from which ordering that column starts cheaply.
+  const std::vector<arma::uword>& last_order(arma::uword j) const { return orders[j].order; }
 };
 
 // The same surrogate of the X that `work` was made from, drawn with the same draws.

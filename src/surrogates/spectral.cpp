@@ -5,8 +5,6 @@
 #include <complex>
 #include <stdexcept>
 
-#include "core/stable_order.h"
-
 namespace morva {
 
 namespace {
@@ -19,6 +17,18 @@ template <typename A, typename B>
 void require_same_size(const A& a, const B& b) {
   arma::arma_assert_same_size(a, b, "element-wise multiplication");
 }
+
+// The transforms of a series whose values are at most `largest` in magnitude, and of the iterates
+// refined from it, stay below a small multiple of largest * n^2: by Parseval's identity every
+// intermediate value of each engine (a partial sum of a transform, a product with a unit kernel) is
+// at most sqrt(length) times the norm of what it transforms, and the amplitudes are at most
+// n * largest. The widest, the chirp-z inverse, reaches about 8 * largest * n^2; below 2^1000 that
+// leaves 2^21 to spare.
+constexpr int transform_bound_exponent = 1000;
+constexpr double transform_bound = 0x1p1000;
+
+// |X_k| of x itself, whatever its magnitude; defined with the engine.
+void unscaled_amplitude_spectrum(const arma::vec& x, spectral_plan& plan, arma::vec& amplitudes);
 
 #ifndef MORVA_FFT_ARMADILLO
 // The amplitude that bins k and n - k share in the Hermitian part of a spectrum.
@@ -36,6 +46,35 @@ arma::vec sorted_values(const arma::vec& x) {
   // remap fails with the index sort's message whatever this copy holds; it is returned unsorted.
   if (x.has_nan()) return x;
   return arma::sort(x);
+}
+
+double largest_magnitude(const double* x, arma::uword n) {
+  double largest = 0.0;
+  for (arma::uword i = 0; i < n; ++i) {
+    const double magnitude = std::fabs(x[i]);
+    if (magnitude > largest) largest = magnitude;
+  }
+  return largest;
+}
+
+double transform_scale(double largest, arma::uword n) {
+  const double square = static_cast<double>(n) * static_cast<double>(n);
+  if (!std::isfinite(largest) || !(largest * square > transform_bound)) return 1.0;
+  // largest < 2^a and n^2 < 2^b, so largest * n^2 * 2^(bound - a - b) stays below the bound.
+  int a = 0;
+  int b = 0;
+  std::frexp(largest, &a);
+  std::frexp(square, &b);
+  return std::ldexp(1.0, transform_bound_exponent - a - b);
+}
+
+void amplitude_spectrum(const arma::vec& x, spectral_plan& plan, arma::vec& amplitudes) {
+  const double scale = transform_scale(largest_magnitude(x.memptr(), x.n_elem), x.n_elem);
+  if (scale == 1.0) {
+    unscaled_amplitude_spectrum(x, plan, amplitudes);
+  } else {
+    unscaled_amplitude_spectrum(arma::vec(x * scale), plan, amplitudes);
+  }
 }
 
 arma::vec amplitude_spectrum(const arma::vec& x) {
@@ -68,39 +107,16 @@ arma::vec synthesize_from_phases(const arma::vec& amplitudes, const arma::vec& p
   return y;
 }
 
-arma::vec rank_order_remap(const arma::vec& order_source, const arma::vec& sorted_values) {
-  const arma::uvec order = stable_order(order_source);
-  arma::vec remapped(order_source.n_elem);
-  remapped.elem(order) = sorted_values;
-  return remapped;
-}
-
-bool rank_order_remap(const arma::vec& order_source, const arma::vec& sorted_values,
-                      arma::vec& remapped, remap_buffer& buffer) {
-  const arma::uword n = order_source.n_elem;
-  if (sorted_values.n_elem != n) throw std::logic_error("rank_order_remap: lengths differ");
-  // The stable order is unique, so starting from an earlier order changes only the cost. After a
-  // failed fresh order the buffer holds no permutation and is not continued from.
-  bool moved = true;
-  if (buffer.continues && buffer.order.size() == n) {
-    moved = reorder_stable(order_source.memptr(), n, buffer.order.data(), buffer.scratch);
-  } else {
-    buffer.continues = false;
-    buffer.order.resize(n);
-    stable_order(order_source.memptr(), n, buffer.order.data(), buffer.scratch);
-  }
-  buffer.continues = true;
-  remapped.set_size(n);
-  for (arma::uword j = 0; j < n; ++j) remapped[buffer.order[j]] = sorted_values[j];
-  return moved;
-}
-
 #ifdef MORVA_FFT_ARMADILLO
 
-void amplitude_spectrum(const arma::vec& x, spectral_plan& plan, arma::vec& amplitudes) {
+namespace {
+
+void unscaled_amplitude_spectrum(const arma::vec& x, spectral_plan& plan, arma::vec& amplitudes) {
   require_length(plan, x.n_elem);
   amplitudes = arma::abs(arma::fft(x));
 }
+
+}  // namespace
 
 void phase_spectrum(const arma::vec& s, spectral_plan& plan, arma::vec& phases) {
   require_length(plan, s.n_elem);
@@ -140,9 +156,7 @@ const std::complex<double>* half_spectrum(const arma::vec& x, spectral_plan& pla
   return plan.spectrum();
 }
 
-}  // namespace
-
-void amplitude_spectrum(const arma::vec& x, spectral_plan& plan, arma::vec& amplitudes) {
+void unscaled_amplitude_spectrum(const arma::vec& x, spectral_plan& plan, arma::vec& amplitudes) {
   const std::complex<double>* X = half_spectrum(x, plan, amplitudes);
   const arma::uword n = x.n_elem;
   for (arma::uword k = 0; k < plan.bins(); ++k) {
@@ -150,6 +164,8 @@ void amplitude_spectrum(const arma::vec& x, spectral_plan& plan, arma::vec& ampl
     if (k > 0) amplitudes[n - k] = amplitudes[k];
   }
 }
+
+}  // namespace
 
 void phase_spectrum(const arma::vec& s, spectral_plan& plan, arma::vec& phases) {
   const std::complex<double>* X = half_spectrum(s, plan, phases);

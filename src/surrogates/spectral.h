@@ -3,10 +3,7 @@
 #ifndef MORVA_SURROGATES_SPECTRAL_H
 #define MORVA_SURROGATES_SPECTRAL_H
 
-#include <vector>
-
 #include "core/arma.h"
-#include "core/stable_order.h"
 #include "surrogates/spectral_plan.h"
 
 namespace morva {
@@ -15,7 +12,8 @@ namespace morva {
 // last), so that a NaN in a series surfaces later, in the first remap, with the remap's message.
 arma::vec sorted_values(const arma::vec& x);
 
-// |X_k| of the forward transform of x, bin by bin.
+// |X_k| of the forward transform of x * transform_scale(x), bin by bin: of x itself unless its
+// magnitudes are so large that a transform could overflow.
 arma::vec amplitude_spectrum(const arma::vec& x);
 
 // atan2(Im X_k, Re X_k) of the forward transform of s, bin by bin.
@@ -24,9 +22,16 @@ arma::vec phase_spectrum(const arma::vec& s);
 // Re of the inverse transform of amplitudes * exp(i * phases), bins used exactly as given.
 arma::vec synthesize_from_phases(const arma::vec& amplitudes, const arma::vec& phases);
 
-// The values of sorted_values arranged in the rank order of order_source (ties by position).
-// A NaN in order_source fails with "sort_index(): detected NaN".
-arma::vec rank_order_remap(const arma::vec& order_source, const arma::vec& sorted_values);
+// The largest |x_i| of n values, NaN passed over (0 for none).
+double largest_magnitude(const double* x, arma::uword n);
+
+// The power of two by which a series of length n whose largest magnitude is `largest` is scaled
+// before the refinement transforms it, so that no transform of it or of its iterates overflows:
+// exactly 1 (the arithmetic untouched) unless largest * n^2 is beyond 2^1000 (about 1e301), and
+// for a non-finite largest. Scaling by a power of two is exact short of the subnormal range, and
+// the rank-order remap gives back the series' own values, so a scaled refinement makes the
+// surrogates the unscaled one would have made wherever that one could.
+double transform_scale(double largest, arma::uword n);
 
 // The same operations through a plan of the series' length, made once per call and reused, into
 // buffers the caller owns (resized to n if they differ). Under FFTW their results differ from the
@@ -46,23 +51,6 @@ void synthesize_from_rotations(const arma::vec& amplitudes, const arma::cx_vec& 
 // Under FFTW the phases of a real series are odd in the bin, so only bins 0..n/2 are computed.
 void adjust_amplitudes(const arma::vec& remapped, const arma::vec& amplitudes, spectral_plan& plan,
                        arma::vec& y);
-
-// What rank_order_remap keeps from call to call: the sort's buffers and the last order found, from
-// which the next remap of a slightly different series (the next refinement iterate) starts.
-struct remap_buffer {
-  order_scratch scratch;
-  std::vector<arma::uword> order;
-  // Whether order is that of an earlier iterate of the series being refined, and so worth starting
-  // from; a new surrogate's first iterate is unrelated to the last one's, and is sorted afresh.
-  bool continues = false;
-};
-
-// rank_order_remap into `remapped`, with equal lengths of its three series; nothing is written
-// when order_source holds a NaN. Returns false only when, continuing from the buffer's order, it
-// finds that order again, so that with the same sorted_values as last time `remapped` is what the
-// last call wrote; a fresh order counts as moved.
-bool rank_order_remap(const arma::vec& order_source, const arma::vec& sorted_values,
-                      arma::vec& remapped, remap_buffer& buffer);
 
 }  // namespace morva
 

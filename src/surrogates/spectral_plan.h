@@ -6,6 +6,10 @@
 // (MORVA_FFT_ARMADILLO, set by MORVA_FFT=armadillo). FFTW's estimated plans are far from n log n on
 // lengths with a large prime factor; there a prime length is transformed by Rader's convolution
 // and another length by a chirp-z (Bluestein) convolution, both on smooth padded lengths.
+//
+// The choice of method is in spectral_plan.cpp; each engine is in a file of its own:
+// spectral_plan_fftw.{h,cpp} (what the FFTW methods share, and FFTW's own transforms),
+// spectral_plan_rader.cpp, spectral_plan_chirp_z.cpp and spectral_plan_armadillo.cpp.
 #ifndef MORVA_SURROGATES_SPECTRAL_PLAN_H
 #define MORVA_SURROGATES_SPECTRAL_PLAN_H
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "xi/rank_random_ties.h"
+#include "xi/tie_groups.h"
 
 namespace morva {
 
@@ -24,13 +25,10 @@ void later_segment_ranks(const double* follow, const arma::uword* follow_order, 
   }
 
   const double* later = follow + lag;
-  arma::uword b = 0;
-  while (b + 1 < m) {
-    arma::uword i = b + 1;
-    while (i < m && later[order[i]] == later[order[b]]) ++i;
-    if (i - 1 > b) shuffle_index_range(order + b, i - b, rng);
-    b = i;
-  }
+  shuffle_tie_groups(
+      order, m,
+      [later, order](arma::uword b, arma::uword i) { return later[order[i]] == later[order[b]]; },
+      rng);
 
   for (arma::uword j = 0; j < m; ++j) ranks[order[j]] = j + 1;
 }

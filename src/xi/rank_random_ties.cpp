@@ -3,7 +3,9 @@
 #include <cmath>
 #include <cstdint>
 
+#include "core/blocks.h"
 #include "core/stable_order.h"
+#include "xi/tie_groups.h"
 
 namespace morva {
 
@@ -24,6 +26,7 @@ void shuffle_index_range(arma::uword* idx, arma::uword count, host& rng) {
 
 arma::uvec rank_random_ties_r_sync(arma::vec x, host& rng) {
   order_scratch scratch;
+  scratch.interrupts = &rng;
   return rank_random_ties_r_sync(x, rng, scratch);
 }
 
@@ -31,23 +34,20 @@ arma::uvec rank_random_ties_r_sync(const arma::vec& x, host& rng, order_scratch&
   const arma::uword n = x.n_elem;
   if (n == 0) return arma::uvec();
 
-  arma::uvec order(n);
+  arma::uvec order(n, arma::fill::none);
   stable_order(x.memptr(), n, order.memptr(), scratch);
   // Equal keys are equal values: the tie groups, without gathering the values in order.
   const std::uint64_t* sorted = scratch.sorted_keys;
 
-  arma::uword b = 0;
-  while (b + 1 < n) {
-    arma::uword i = b + 1;
-    while (i < n && sorted[i] == sorted[b]) ++i;
-    if (i - 1 > b) {
-      shuffle_index_range(order.memptr() + b, i - b, rng);
-    }
-    b = i;
-  }
+  shuffle_tie_groups(
+      order.memptr(), n, [sorted](arma::uword b, arma::uword i) { return sorted[i] == sorted[b]; },
+      rng);
 
-  arma::uvec rank(n, arma::fill::zeros);
-  for (arma::uword k = 0; k < n; ++k) rank[order[k]] = k + 1;
+  // order is a permutation: every rank is written.
+  arma::uvec rank(n, arma::fill::none);
+  in_blocks(n, &rng, [&](arma::uword begin, arma::uword end) {
+    for (arma::uword k = begin; k < end; ++k) rank[order[k]] = k + 1;
+  });
   return rank;
 }
 

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "xi/lag_pair_xi.h"
+#include "xi/xi_statistic.h"
 
 namespace morva {
 
@@ -67,6 +68,52 @@ void jump_sums(const arma::uword* lead_order, arma::uword n, arma::uword m,
   std::memcpy(sums, total, sizeof total);
 }
 
+// The same sums with the jumps from each position to its `neighbours` predecessors in the lead
+// order (2 <= neighbours <= max_neighbours), carried often enough that no lane overflows.
+template <int groups>
+void neighbour_jump_sums(const arma::uword* lead_order, arma::uword n, arma::uword m,
+                         const std::int32_t* table, arma::uword width, arma::uword neighbours,
+                         std::uint64_t* sums) {
+  const std::int32_t* recent[rank_table::max_neighbours];
+  lanes block[groups];
+  std::uint64_t total[groups * lane_count] = {};
+  for (int g = 0; g < groups; ++g) block[g] = lanes{0, 0, 0, 0};
+  const auto carry = [&] {
+    for (int g = 0; g < groups; ++g) {
+      for (arma::uword l = 0; l < lane_count; ++l) {
+        total[g * lane_count + l] += static_cast<std::uint32_t>(block[g][l]);
+      }
+      block[g] = lanes{0, 0, 0, 0};
+    }
+  };
+
+  // A lane's sum is read as unsigned 32 bits: 64 jumps below 2^26 fit before it is carried over.
+  const int steps_per_carry = 64 / static_cast<int>(neighbours);
+  arma::uword seen = 0;
+  int steps = 0;
+  for (const arma::uword* p = lead_order; p != lead_order + n; ++p) {
+    if (*p >= m) continue;
+    const std::int32_t* row = table + *p * width;
+    const arma::uword back = seen < neighbours ? seen : neighbours;
+    for (arma::uword d = 1; d <= back; ++d) {
+      const std::int32_t* earlier = recent[(seen - d) % neighbours];
+      for (int g = 0; g < groups; ++g) {
+        const lanes jump = load(row + g * lane_count) - load(earlier + g * lane_count);
+        const lanes sign = jump >> 31;
+        block[g] += (jump ^ sign) - sign;
+      }
+    }
+    recent[seen % neighbours] = row;
+    ++seen;
+    if (++steps == steps_per_carry) {
+      carry();
+      steps = 0;
+    }
+  }
+  carry();
+  std::memcpy(sums, total, sizeof total);
+}
+
 }  // namespace
 
 void rank_table::reset(arma::uword m, arma::uword columns) {
@@ -98,6 +145,29 @@ void rank_table::xi_of_lead(const arma::uword* lead_order, arma::uword n, double
   if (c < width_) jump_sums<1>(lead_order, n, m_, ranks_.data() + c, width_, sums_.data() + c);
   for (arma::uword j = 0; j < columns_; ++j) {
     xi[j] = xi_from_jump_sum(static_cast<double>(sums_[j]), m_);
+  }
+}
+
+void rank_table::xi_of_lead(const arma::uword* lead_order, arma::uword n, arma::uword neighbours,
+                            double* xi) {
+  if (neighbours <= 1) {
+    xi_of_lead(lead_order, n, xi);
+    return;
+  }
+  if (neighbours > max_neighbours || m_ >= neighbour_max_length) {
+    throw std::logic_error("rank_table: too many neighbours or too long a segment");
+  }
+  const arma::uword used = neighbours < m_ - 1 ? neighbours : m_ - 1;
+  arma::uword c = 0;
+  for (; c + 2 * lane_count <= width_; c += 2 * lane_count) {
+    neighbour_jump_sums<2>(lead_order, n, m_, ranks_.data() + c, width_, used, sums_.data() + c);
+  }
+  if (c < width_) {
+    neighbour_jump_sums<1>(lead_order, n, m_, ranks_.data() + c, width_, used, sums_.data() + c);
+  }
+  for (arma::uword j = 0; j < columns_; ++j) {
+    xi[j] = used == 1 ? xi_from_jump_sum(static_cast<double>(sums_[j]), m_)
+                      : xi_from_neighbour_jump_sum(static_cast<double>(sums_[j]), m_, used);
   }
 }
 

@@ -1,7 +1,8 @@
 // A host for the core that replays a fixed list of uniform draws, so that tests can state exactly
 // which values the computations receive and check how many they took. It counts the core's checks
 // for an interrupt and can answer one of them with an interrupt, as R's host does when the user
-// presses Ctrl-C, and says how many threads the computations may use (one unless told).
+// presses Ctrl-C, says how many threads the computations may use (one unless told), and keeps the
+// progress reports.
 #ifndef MORVA_TESTS_SCRIPTED_HOST_H
 #define MORVA_TESTS_SCRIPTED_HOST_H
 
@@ -43,6 +44,14 @@ class scripted_host : public morva::host {
   // The check after `checks` passed checks throws host_interrupt.
   void interrupt_after(std::size_t checks) { interrupt_at_ = checks; }
 
+  void report_progress(unsigned long long done, unsigned long long total) override {
+    reports_.emplace_back(done, total);
+  }
+  // Every progress report, as (done, total).
+  const std::vector<std::pair<unsigned long long, unsigned long long>>& reports() const {
+    return reports_;
+  }
+
   unsigned threads() const override { return threads_; }
   void allow_threads(unsigned threads) { threads_ = threads; }
 
@@ -55,6 +64,7 @@ class scripted_host : public morva::host {
   std::size_t checks_ = 0;
   std::size_t interrupt_at_ = std::numeric_limits<std::size_t>::max();
   unsigned threads_ = 1;
+  std::vector<std::pair<unsigned long long, unsigned long long>> reports_;
 };
 
 // count uniform draws in [0, 1) from gen, a script for a scripted_host.

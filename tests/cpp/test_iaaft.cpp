@@ -7,6 +7,7 @@
 
 #include "scripted_host.h"
 #include "surrogates/iaaft.h"
+#include "surrogates/rank_order_remap.h"
 #include "surrogates/spectral.h"
 
 namespace {

@@ -13,10 +13,12 @@
 #include "analyses/xi_acf.h"
 #include "analyses/xi_ccf.h"
 #include "analyses/xi_matrix.h"
+#include "core/blocks.h"
 #include "scripted_host.h"
 #include "surrogates/iaaft.h"
 #include "surrogates/miaaft.h"
 #include "surrogates/spectral.h"
+#include "xi/xi_coefficient.h"
 
 namespace {
 
@@ -104,6 +106,44 @@ TEST(Interrupts, AnInterruptAtAnyCheckEndsTheComputationThere) {
       EXPECT_LE(rng.used(), whole.used()) << c.name;
       previous_draws = rng.used();
     }
+  }
+}
+
+// xi of series of millions of values orders and ranks them, and shuffles their ties, in blocks
+// with a look for an interrupt between blocks (also within one long group of ties), so that it can
+// be stopped part-way; its draws stop there.
+TEST(Interrupts, XiOfLongSeriesChecksWithinItsOrdersRanksAndTieGroups) {
+  const arma::uword n = 2 * morva::pass_block + 7;
+  std::mt19937 gen(77);
+  std::normal_distribution<double> normal;
+  arma::vec x(n);
+  for (double& e : x) e = normal(gen);
+  arma::vec few_groups(n);
+  for (double& e : few_groups) e = std::round(normal(gen));
+  const arma::vec one_group(n, arma::fill::value(2.5));
+  const std::vector<double> u = uniform_draws(gen, n);
+
+  for (const arma::vec& y : {few_groups, one_group}) {
+    const std::size_t distinct = arma::unique(y).eval().n_elem;
+    scripted_host whole(u);
+    const double xi = morva::xi_coefficient(x, y, whole);
+    EXPECT_EQ(whole.used(), n - distinct);
+    EXPECT_GE(whole.checks(), 10u) << distinct;
+    scripted_host again(u);
+    EXPECT_EQ(morva::xi_coefficient(x, y, again), xi);
+
+    std::size_t previous_draws = 0;
+    for (std::size_t k = 0; k < whole.checks(); k += whole.checks() / 5 + 1) {
+      scripted_host rng(u);
+      rng.interrupt_after(k);
+      EXPECT_THROW(morva::xi_coefficient(x, y, rng), host_interrupt) << distinct << ", " << k;
+      EXPECT_EQ(rng.checks(), k);
+      EXPECT_GE(rng.used(), previous_draws);
+      EXPECT_LE(rng.used(), whole.used());
+      previous_draws = rng.used();
+    }
+    // Interrupted in the middle of the ties' draws, with some but not all made.
+    EXPECT_GT(previous_draws, 0u) << distinct;
   }
 }
 

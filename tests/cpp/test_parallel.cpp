@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <random>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 #include "analyses/xi_matrix.h"
@@ -37,6 +39,80 @@ TEST(Parallel, EveryItemRunsOnceAndAFailureReachesTheCaller) {
     EXPECT_LT(taken.load(), 100000u);
   }
   morva::parallel_for(0, 3, [](arma::uword, unsigned) { ADD_FAILURE() << "no items"; });
+}
+
+struct calling_thread_failure : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// What reaches the caller when threads fail: the calling thread's exception wins (only it can
+// carry the host's interrupt, which must reach R), a thread that fails while the others are still
+// being started stops them all the same, and a worker_host's check ends the item a thread is in
+// the middle of, so that none runs on after the failure.
+TEST(Parallel, TheCallingThreadsExceptionWinsAndStopsEveryThreadAtItsNextCheck) {
+  const scripted_host caller;
+  morva::worker_host quiet(caller);
+  const auto at_most_seconds = [](double seconds) {
+    return std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  };
+
+  // The others are in the middle of items that would run for a minute, checking as they go.
+  std::atomic<unsigned> busy{0};
+  std::atomic<unsigned> finished{0};
+  const auto deadline = at_most_seconds(60);
+  EXPECT_THROW(
+      morva::parallel_for(4, 4,
+                          [&](arma::uword, unsigned worker) {
+                            if (worker == 0) {
+                              while (busy < 3 && std::chrono::steady_clock::now() < deadline)
+                                std::this_thread::yield();
+                              throw calling_thread_failure("interrupt");
+                            }
+                            ++busy;
+                            while (std::chrono::steady_clock::now() < deadline)
+                              quiet.check_interrupt();
+                            ++finished;
+                          }),
+      calling_thread_failure);
+  EXPECT_EQ(finished.load(), 0u);
+  EXPECT_LT(std::chrono::steady_clock::now(), deadline);
+
+  // Another thread fails first, once the calling thread is at work; the calling thread's later
+  // exception is still the one rethrown.
+  for (unsigned workers : {2u, 8u}) {
+    std::atomic<bool> calling_started{false};
+    std::atomic<bool> other_failed{false};
+    const auto wait = at_most_seconds(10);
+    const auto until = [&](const std::atomic<bool>& flag) {
+      while (!flag && std::chrono::steady_clock::now() < wait) std::this_thread::yield();
+    };
+    EXPECT_THROW(morva::parallel_for(workers, workers,
+                                     [&](arma::uword, unsigned worker) {
+                                       if (worker != 0) {
+                                         until(calling_started);
+                                         other_failed = true;
+                                         throw std::logic_error("other");
+                                       }
+                                       calling_started = true;
+                                       until(other_failed);
+                                       throw calling_thread_failure("interrupt");
+                                     }),
+                 calling_thread_failure)
+        << workers;
+  }
+
+  // The first item fails, most likely before the last threads are started: all are joined (a
+  // thread left running would end the process) and the failure comes back.
+  for (int round = 0; round < 20; ++round) {
+    EXPECT_THROW(morva::parallel_for(1000, 8,
+                                     [&](arma::uword item, unsigned) {
+                                       if (item == 0) throw std::logic_error("first");
+                                       quiet.check_interrupt();
+                                     }),
+                 std::logic_error);
+  }
+  // Outside a parallel_for, and after one, a worker_host's check lets work go on.
+  quiet.check_interrupt();
 }
 
 // Continuous columns take the shared path, columns with ties the one-at-a-time path: either way

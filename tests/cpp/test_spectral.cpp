@@ -6,6 +6,7 @@
 #include <string>
 
 #include "surrogates/largest_change.h"
+#include "surrogates/rank_order_remap.h"
 #include "surrogates/spectral.h"
 
 namespace {
@@ -38,22 +39,6 @@ TEST(Spectral, AmplitudesAndPhasesOfAPrimeLengthSeriesGiveItBack) {
   const arma::vec y = morva::synthesize_from_phases(a, morva::phase_spectrum(x));
   EXPECT_LT(arma::abs(y - x).max(), 1e-12);
   EXPECT_NEAR(a[0], arma::accu(x), 1e-12);
-}
-
-TEST(Spectral, RemapDistributesTheValuesInTheRankOrderOfTheSource) {
-  const arma::vec r = morva::rank_order_remap({2, 1, 2}, {10, 20, 30});
-  EXPECT_TRUE(arma::all(r == arma::vec({20, 10, 30})));
-  const arma::vec s = morva::rank_order_remap({0.5, -3, 9, 0.1}, {1, 2, 3, 4});
-  EXPECT_TRUE(arma::all(s == arma::vec({3, 1, 4, 2})));
-}
-
-TEST(Spectral, RemapRefusesNaN) {
-  try {
-    morva::rank_order_remap({0.5, std::nan("")}, {1, 2});
-    ADD_FAILURE() << "no failure";
-  } catch (const std::logic_error& e) {
-    EXPECT_EQ(std::string(e.what()), "sort_index(): detected NaN");
-  }
 }
 
 TEST(Spectral, EmptySeriesGiveEmptyResults) {

@@ -8,7 +8,9 @@
 #include <stdexcept>
 #include <vector>
 
+#include "core/blocks.h"
 #include "core/stable_order.h"
+#include "scripted_host.h"
 
 namespace {
 
@@ -88,6 +90,49 @@ TEST(StableOrder, RefusesNaNWithTheIndexSortMessage) {
   std::vector<arma::uword> order(100);
   std::iota(order.begin(), order.end(), 0);
   EXPECT_THROW(morva::reorder_stable(x.data(), 100, order.data(), scratch), std::logic_error);
+}
+
+// Long series are ordered in blocks with a look for an interrupt between them, only when the
+// scratch names a host, and the order is the same either way; an interrupt ends the order at once.
+TEST(StableOrder, LongSeriesLookForInterruptsBetweenBlocksWhenAsked) {
+  const std::size_t n = 2 * morva::pass_block + 3;
+  for (bool ties : {false, true}) {
+    const std::vector<double> x = series(n, 11 + ties, ties);
+    const std::vector<arma::uword> expected = reference_order(x);
+    std::vector<double> moved = x;
+    for (std::size_t i = 0; i + 1 < n; i += 1000) std::swap(moved[i], moved[i + 1]);
+    const std::vector<arma::uword> expected_moved = reference_order(moved);
+
+    std::vector<arma::uword> order(n);
+    morva::order_scratch quiet;
+    morva::stable_order(x.data(), n, order.data(), quiet);
+    EXPECT_EQ(order, expected);
+
+    scripted_host host;
+    morva::order_scratch watched;
+    watched.interrupts = &host;
+    std::vector<arma::uword> checked(n);
+    morva::stable_order(x.data(), n, checked.data(), watched);
+    EXPECT_EQ(checked, expected);
+    const std::size_t ordering_checks = host.checks();
+    EXPECT_GE(ordering_checks, 3u) << ties;
+    // From a nearby order (an insertion) and from a far one (ordered afresh).
+    morva::reorder_stable(moved.data(), n, checked.data(), watched);
+    EXPECT_EQ(checked, expected_moved);
+    std::vector<arma::uword> reversed(n);
+    std::iota(reversed.rbegin(), reversed.rend(), 0);
+    morva::reorder_stable(moved.data(), n, reversed.data(), watched);
+    EXPECT_EQ(reversed, expected_moved);
+    EXPECT_GT(host.checks(), ordering_checks + 2) << ties;
+
+    for (std::size_t at : {std::size_t(0), ordering_checks / 2, ordering_checks - 1}) {
+      scripted_host interrupting;
+      interrupting.interrupt_after(at);
+      watched.interrupts = &interrupting;
+      EXPECT_THROW(morva::stable_order(x.data(), n, checked.data(), watched), host_interrupt);
+      EXPECT_EQ(interrupting.checks(), at);
+    }
+  }
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "surrogates/iaaft.h"
 #include "surrogates/largest_change.h"
 #include "surrogates/miaaft.h"
+#include "surrogates/rank_order_remap.h"
 #include "surrogates/shared_phases.h"
 #include "surrogates/spectral.h"
 

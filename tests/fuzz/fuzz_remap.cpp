@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "fuzz_input.h"
+#include "surrogates/rank_order_remap.h"
 #include "surrogates/spectral.h"
 
 using namespace morva_fuzz;

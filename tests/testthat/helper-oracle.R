@@ -61,3 +61,72 @@ tie_heavy <- function(n) {
 }
 
 xi_routine <- function(x, y) .Call("_morva_xi_coefficient_export", x, y, PACKAGE = "morva")
+
+# The xi statistic of the R face, read plainly: Chatterjee's tie rule (ties in x broken by the
+# order of rank_ties_oracle(x), y entering through r = #{y_j <= y_i} and l = #{y_j >= y_i}) or the
+# position rule, with the jumps to the M right nearest neighbours in x-order.
+xi_rule_oracle <- function(x, y, ties = "chatterjee", neighbours = 1) {
+  n <- length(x)
+  if (n < 2) return(NA_real_)
+  if (ties == "position") {
+    r <- rank_ties_oracle(y)
+    o <- order(x + 0)
+  } else {
+    o <- order(rank_ties_oracle(x))
+    r <- rank(y, ties.method = "max")
+  }
+  s <- as.double(r[o])
+  m <- min(neighbours, n - 1)
+  jumps <- sum(vapply(seq_len(m), function(d) sum(abs(s[(d + 1):n] - s[seq_len(n - d)])), 0))
+  pairs <- m * n - m * (m + 1) / 2
+  if (ties == "position" || !anyDuplicated(y)) {
+    if (m == 1) return(1 - (jumps * 3) / (n * n - 1))
+    return(1 - (3 * jumps) / ((n + 1) * pairs))
+  }
+  l <- rank(-y, ties.method = "max")
+  spread <- sum(l * (n - l))
+  if (spread == 0) return(NA_real_)
+  if (m == 1) return(1 - n * jumps / (2 * spread))
+  1 - jumps * n * (n - 1) / (2 * spread * pairs)
+}
+
+# Magnitude keys read plainly: twice the distance of the average rank from the middle, the upper
+# side counted one more.
+magnitude_keys_oracle <- function(v) {
+  twice_rank <- 2 * rank(v, ties.method = "average")
+  2 * abs(twice_rank - (length(v) + 1)) + (twice_rank > length(v) + 1)
+}
+
+# The statistics of lag items (rows lead, follow, lag, 1-based series) of the columns of S: the
+# values family in item order, then the magnitudes family.
+lagged_statistics_oracle <- function(S, items, ties, neighbours, magnitudes) {
+  families <- list(S)
+  if (magnitudes) families[[2]] <- apply(S, 2, magnitude_keys_oracle)
+  n <- nrow(S)
+  unlist(lapply(families, function(F) {
+    vapply(seq_len(nrow(items)), function(i) {
+      lag <- items[i, 3]
+      xi_rule_oracle(F[seq_len(n - lag), items[i, 1]], F[(lag + 1):n, items[i, 2]], ties,
+                     neighbours)
+    }, numeric(1))
+  }))
+}
+
+# A whole lagged analysis read plainly: the data's statistics, then surrogate by surrogate its
+# series (an IAAFT surrogate of each column in turn, drawn as iaaft() draws it, or a permutation
+# of each column by the shuffle above) and their statistics.
+lagged_analysis_oracle <- function(X, empirical, surrogate, n_surr, max_iter, ties, neighbours,
+                                   magnitudes, null) {
+  data <- lagged_statistics_oracle(X, empirical, ties, neighbours, magnitudes)
+  every <- lapply(seq_len(n_surr), function(s) {
+    S <- vapply(seq_len(ncol(X)), function(j) {
+      if (null == "independent") {
+        as.vector(iaaft(X[, j], 1, max_iter))
+      } else {
+        X[shuffle_oracle(seq_len(nrow(X))), j]
+      }
+    }, numeric(nrow(X)))
+    lagged_statistics_oracle(S, surrogate, ties, neighbours, magnitudes)
+  })
+  list(empirical = data, every = unlist(every))
+}

@@ -1,57 +1,127 @@
-# Calls that would run for minutes, each stopped by R's elapsed time limit after one second.
+# Calls that would run for minutes. Each surrogate of one draws `unit` values (its phases) and
+# nothing else draws, since the series hold no ties, so a call stopped after k surrogates leaves
+# the stream as k * unit draws from its seed do.
 slow_calls <- function() {
   set.seed(31)
   x <- rnorm(4096)
   heavy <- rexp(4096)^3 # refines slowly: every surrogate runs thousands of rounds
   list(
-    batch = function() {
+    batch = list(unit = 4096, n_surr = 2000, call = function() {
       .Call("_morva_surrogate_iaaft_cpp", heavy, 2000L, 100000L, PACKAGE = "morva")
-    },
-    acf = function() {
+    }),
+    acf = list(unit = 4096, n_surr = 100000, call = function() {
       .Call("_morva_compute_xi_acf_maxstat_cpp", x, 100L, 100000L, 100L, PACKAGE = "morva")
-    },
-    ccf = function() {
+    }),
+    ccf = list(unit = 2047, n_surr = 100000, call = function() {
       .Call("_morva_compute_xi_ccf_maxstat_cpp", x, rev(x), 100L, 100000L, 100L, TRUE,
             PACKAGE = "morva")
-    },
-    matrix = function() {
+    }),
+    # On two threads: the calling thread draws and looks for the limit, the other stops with it.
+    matrix = list(unit = 511, n_surr = 100000, call = function() {
+      old <- options(morva.threads = 2)
+      on.exit(options(old))
       .Call("_morva_compute_xi_matrix_maxstat_cpp", matrix(x, 1024), 20L, 100000L, 100L,
             PACKAGE = "morva")
-    }
+    })
   )
 }
 
-# Runs `call` from a fixed seed under an elapsed time limit of `limit` seconds and returns what
-# ended it, how long it ran and the random stream it left. R reports the limit on the console as
-# well, before the interrupt: that report is dropped.
-under_time_limit <- function(call, limit = 1) {
+# Runs `call` from seed 5 under an elapsed time limit of `limit` seconds; returns the condition
+# that ended it (or its value) and the random stream it left.
+under_time_limit <- function(call, limit = 0.5) {
   set.seed(5)
-  console <- file(nullfile(), open = "wt")
-  sink(console, type = "message")
-  on.exit({
-    setTimeLimit()
-    sink(type = "message")
-    close(console)
-  })
-  started <- proc.time()[["elapsed"]]
+  on.exit(setTimeLimit())
   setTimeLimit(elapsed = limit, transient = TRUE)
   value <- tryCatch(call(), interrupt = function(c) c, error = function(e) e)
   setTimeLimit()
-  list(value = value, seconds = proc.time()[["elapsed"]] - started, seed = .Random.seed)
+  list(value = value, seed = .Random.seed)
 }
 
-test_that("a long call ends soon after R's time limit, its draws stored back, R fit to go on", {
-  small <- function() .Call("_morva_compute_xi_acf_maxstat_cpp", c(3, 1, 4, 1, 5, 9, 2, 6), 2L,
-                            3L, 20L, PACKAGE = "morva")
-  before <- run_from_seed(7, small())
+# How many batches of `unit` draws from `seed` leave the stream at `state`: NA if none up to
+# `most` does.
+batches_drawn <- function(state, seed, unit, most) {
+  set.seed(seed)
+  for (k in 0:most) {
+    if (identical(.Random.seed, state)) return(k)
+    runif(unit)
+  }
+  NA_integer_
+}
+
+small_call <- function() {
+  .Call("_morva_compute_xi_acf_maxstat_cpp", c(3, 1, 4, 1, 5, 9, 2, 6), 2L, 3L, 20L,
+        PACKAGE = "morva")
+}
+
+expect_time_limit_error <- function(value, label) {
+  expect_s3_class(value, "error")
+  expect_false(inherits(value, "interrupt"), label = label)
+  expect_match(conditionMessage(value), "reached elapsed time limit", label = label)
+}
+
+test_that("a time limit ends a long call with R's catchable error, with its draws stored back", {
+  before <- run_from_seed(7, small_call())
   calls <- slow_calls()
   for (name in names(calls)) {
-    got <- under_time_limit(calls[[name]])
-    ended_by_limit <- inherits(got$value, "interrupt") ||
-      (inherits(got$value, "error") && grepl("elapsed time limit", conditionMessage(got$value)))
-    expect_true(ended_by_limit, label = name)
-    expect_lt(got$seconds, 4, label = name)
-    expect_false(identical(got$seed, seed_after(5, 0)), label = name)
-    expect_identical(run_from_seed(7, small()), before, label = name)
+    case <- calls[[name]]
+    got <- under_time_limit(case$call)
+    expect_time_limit_error(got$value, name)
+    # Stopped part-way: some surrogates made, their draws in .Random.seed, and no others.
+    made <- batches_drawn(got$seed, 5, case$unit, 20000)
+    expect_true(!is.na(made) && made >= 1 && made < case$n_surr, label = name)
+    expect_identical(run_from_seed(7, small_call()), before, label = name)
   }
+  # try() catches it as it catches R code's error.
+  set.seed(5)
+  setTimeLimit(elapsed = 0.5, transient = TRUE)
+  caught <- try(calls$batch$call(), silent = TRUE)
+  setTimeLimit()
+  expect_s3_class(caught, "try-error")
+  expect_time_limit_error(attr(caught, "condition"), "try")
+})
+
+test_that("a time limit ends xi of long series within its orders, with its draws stored back", {
+  set.seed(2)
+  n <- 1e7
+  x <- rnorm(n)
+  y <- rep(c(1, 2), n / 2) # two groups of ties: n - 2 draws in all
+  got <- under_time_limit(function() {
+    .Call("_morva_xi_coefficient_export", x, y, PACKAGE = "morva")
+  })
+  expect_time_limit_error(got$value, "xi")
+  # Whatever it drew before the limit is in the stream, which is not where the whole call leaves it.
+  expect_false(identical(got$seed, seed_after(5, n - 2)))
+  expect_equal(.Call("_morva_xi_coefficient_export", c(1, 2, 3), c(1, 2, 3), PACKAGE = "morva"),
+               0.25)
+})
+
+test_that("an interrupt ends a long call with R's interrupt, with its draws stored back", {
+  skip_on_os("windows") # no fork, no signals
+  calls <- slow_calls()
+  before <- run_from_seed(7, small_call())
+  parent <- Sys.getpid()
+  set.seed(5)
+  on.exit(setTimeLimit())
+  job <- NULL
+  got <- tryCatch(
+    {
+      # A forked helper interrupts this process half a second into the call, as Ctrl-C would; the
+      # time limit only ends the test should the signal be lost.
+      job <- parallel::mcparallel({
+        Sys.sleep(0.5)
+        tools::pskill(parent, tools::SIGINT)
+      })
+      setTimeLimit(elapsed = 60, transient = TRUE)
+      calls$batch$call()
+    },
+    interrupt = function(c) c,
+    error = function(e) e
+  )
+  setTimeLimit()
+  seed <- .Random.seed
+  parallel::mccollect(job)
+  expect_s3_class(got, "interrupt")
+  made <- batches_drawn(seed, 5, calls$batch$unit, 20000)
+  expect_true(!is.na(made) && made >= 1 && made < calls$batch$n_surr)
+  expect_identical(run_from_seed(7, small_call()), before)
 })

@@ -40,79 +40,81 @@ test_that("thresholds pick the surrogate value above which p <= alpha", {
   }
 })
 
+test_that("the global test rejects at most alpha of an exchangeable pool, ties included", {
+  set.seed(6)
+  for (trial in 1:40) {
+    members <- sample(c(10, 20, 40), 1)
+    families <- sample(1:4, 1)
+    pool <- matrix(sample(c(round(stats::runif(5), 1), NA), members * families, TRUE), members)
+    alpha <- sample(c(0.05, 0.1, 0.25), 1)
+    rejections <- vapply(seq_len(members), function(i) {
+      morva:::global_test(pool[i, ], pool[-i, , drop = FALSE], alpha)$p_global <= alpha
+    }, logical(1))
+    expect_lte(sum(rejections), floor(alpha * members + 1e-9), label = paste("trial", trial))
+  }
+})
+
+test_that("a statistic is declared significant exactly when the global test rejects on it", {
+  set.seed(7)
+  for (trial in 1:60) {
+    families <- sample(1:4, 1)
+    n_surr <- sample(c(19, 39, 99), 1)
+    statistics <- lapply(seq_len(families), function(f) {
+      replace(stats::rnorm(sample(1:5, 1), sample(c(0, 1.5), 1)), sample(c(0, 1), 1), NA)
+    })
+    null <- lapply(seq_len(families), function(f) pmax(stats::rnorm(n_surr), stats::rnorm(n_surr)))
+    tested <- morva:::test_families(statistics, null, 0.05)
+    declared <- any(unlist(tested$significant))
+    expect_identical(declared, tested$p_global <= 0.05, label = paste("trial", trial))
+    expect_identical(tested$p_global, min(1, unlist(tested$p_adjusted), na.rm = TRUE))
+    for (f in seq_len(families)) {
+      above <- !is.na(statistics[[f]]) & statistics[[f]] > tested$threshold[f] + 1e-9
+      expect_true(all(tested$significant[[f]][above]), label = paste("trial", trial, f))
+    }
+  }
+})
+
 test_that("a nonlinear map is found at lag 1 with the smallest attainable p-value", {
   x <- numeric(300)
   x[1] <- 0.3
   for (t in 2:300) x[t] <- 4 * x[t - 1] * (1 - x[t - 1])
   expect_lt(abs(stats::acf(x, 1, plot = FALSE)$acf[2]), 0.1)
   set.seed(8)
-  a <- xi_acf(x, max_lag = 4, n_surr = 19, alpha = 0.05)
-  expect_identical(a$p_familywise[1], 1 / 20)
-  expect_identical(a$p_pointwise[1], 1 / 20)
-  expect_gt(a$xi[1], a$threshold_familywise)
-  expect_identical(summary(a)$lags_familywise[1], 1L)
+  a <- xi_acf(x, max_lag = 4, n_surr = 19)
+  expect_identical(a$p_global, 1 / 20)
+  expect_identical(a$p_family[[1, "values"]], 1 / 20)
+  expect_identical(a$p_pointwise[[1, "values"]], 1 / 20)
+  expect_true(a$significant[[1, "values"]])
+  expect_identical(summary(a)$significant$values[1], 1L)
 })
 
-test_that("xi_acf tests each lag against that lag's surrogates and against the maxima", {
+test_that("each analysis tests its statistics against the right surrogate distributions", {
+  set.seed(21)
   x <- as.numeric(log(lynx))
-  set.seed(21)
   a <- xi_acf(x, max_lag = 6, n_surr = 29, alpha = 0.1)
-  set.seed(21)
-  raw <- .Call("_morva_compute_xi_acf_maxstat_cpp", morva:::normal_scores(x), 6L, 29L, 100L,
-               PACKAGE = "morva")
-  expect_identical(a$xi, as.vector(raw$xi_empirical))
-  for (k in 1:6) {
-    surr <- raw$pointwise_dist[k, ]
-    expect_identical(a$p_pointwise[k], (1 + sum(surr >= a$xi[k])) / 30)
-    expect_identical(a$threshold_pointwise[k], sort(surr)[27])
-    expect_identical(a$p_familywise[k], (1 + sum(raw$max_statistic_dist >= a$xi[k])) / 30)
+  for (f in c("values", "magnitudes")) {
+    expect_identical(a$p_pointwise[, f],
+                     vapply(1:6, function(k) morva:::mc_p_value(a$xi[k, f], a$null$pointwise[k, f, ]),
+                            numeric(1)))
+    expect_identical(a$p_family[, f], morva:::mc_p_value(a$xi[, f], a$null$max[, f]))
+    expect_identical(a$null$max[, f], apply(a$null$pointwise[, f, ], 2, max))
   }
-  expect_identical(a$threshold_familywise, sort(raw$max_statistic_dist)[27])
-})
-
-test_that("xi_ccf tests lag 0 against the lag-0 maxima and other lags against the lagged ones", {
-  r <- diff(log(EuStockMarkets[1:400, ]))
   set.seed(22)
-  cc <- xi_ccf(r[, 1], r[, 4], max_lag = 3, n_surr = 19, null = "shared_phases")
-  set.seed(22)
-  raw <- .Call("_morva_compute_xi_ccf_maxstat_cpp", morva:::normal_scores(r[, 1]),
-               morva:::normal_scores(r[, 4]), 3L, 19L, 100L, TRUE, PACKAGE = "morva")
-  expect_identical(unname(cc$xi),
-                   cbind(as.vector(raw$xi_emp_x_leads), as.vector(raw$xi_emp_y_leads)))
-  p <- function(v, null) (1 + sum(null >= v)) / 20
-  for (d in 1:2) {
-    expect_identical(cc$p_value[[1, d]], p(cc$xi[[1, d]], raw$max_dist_lag0))
-    for (l in 2:4) expect_identical(cc$p_value[[l, d]], p(cc$xi[[l, d]], raw$max_dist_lagged))
+  y <- c(0, x[-length(x)]^2) + stats::rnorm(length(x))
+  cc <- xi_ccf(x, y, max_lag = 3, n_surr = 19)
+  expect_identical(dim(cc$xi), c(4L, 2L, 2L))
+  for (f in c("values", "magnitudes")) {
+    expect_identical(unname(cc$p_family[1, , f]),
+                     morva:::mc_p_value(cc$xi[1, , f], cc$null$max[, "lag0", f]))
+    expect_identical(cc$p_family[-1, , f],
+                     array(morva:::mc_p_value(cc$xi[-1, , f], cc$null$max[, "lagged", f]), c(3, 2),
+                           dimnames(cc$xi[-1, , f])))
+    expect_identical(cc$null$max[, "lag0", f], apply(cc$null$pointwise[1, , f, ], 2, max))
   }
-  expect_identical(cc$threshold, c(lag0 = max(raw$max_dist_lag0),
-                                   lagged = max(raw$max_dist_lagged)))
-  one_way <- xi_ccf(r[, 1], r[, 4], max_lag = 0, n_surr = 19, bidirectional = FALSE)
-  expect_identical(dim(one_way$xi), c(1L, 1L))
-  expect_identical(one_way$threshold[["lagged"]], NA_real_)
-})
-
-test_that("xi_matrix names its cube, leaves the diagonal untested and lists what exceeds", {
-  set.seed(23)
-  n <- 120
-  a <- stats::rnorm(n)
-  b <- c(0, a[-n]^2) + 0.1 * stats::rnorm(n) # b follows a's square one step later
-  cc <- stats::rnorm(n)
-  m <- xi_matrix(cbind(a = a, b = b, c = cc), max_lag = 2, n_surr = 19)
-  expect_identical(dimnames(m$xi), list(lead = c("a", "b", "c"), follow = c("a", "b", "c"),
-                                        lag = c("0", "1", "2")))
-  set.seed(1)
-  expect_identical(m$xi["a", "b", "1"], xi_cor(a[1:(n - 1)], b[2:n]))
-  expect_identical(m$xi["b", "a", "2"], xi_cor(b[1:(n - 2)], a[3:n]))
-  expect_true(all(is.na(m$p_value[cbind(1:3, 1:3, 1)])))
-  expect_true(all(is.na(m$p_value[cbind(1:3, 1:3, 3)])))
-  expect_false(anyNA(m$p_value["a", "c", ]))
-  top <- m$significant[1, ]
-  expect_identical(c(top$lead, top$follow, as.character(top$lag)), c("a", "b", "1"))
-  expect_identical(top$p_value, 1 / 20)
-  cells <- as.data.frame(m)
-  expect_identical(nrow(cells), 27L)
-  hits <- cells[!is.na(cells$p_value) & cells$p_value <= 0.05, ]
-  expect_setequal(paste(hits$lead, hits$follow, hits$lag),
-                  paste(m$significant$lead, m$significant$follow, m$significant$lag))
-  expect_true(all(m$significant$xi > m$significant$threshold))
+  m <- xi_matrix(cbind(a = x, b = y, c = -y), max_lag = 2, n_surr = 19)
+  expect_identical(dim(m$xi), c(3L, 3L, 3L, 2L))
+  diagonal <- slice.index(m$xi, 1) == slice.index(m$xi, 2)
+  expect_true(all(is.na(m$p_family[diagonal])))
+  expect_false(any(m$significant[diagonal]))
+  expect_false(anyNA(m$xi))
 })

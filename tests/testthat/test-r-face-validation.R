@@ -40,7 +40,14 @@ test_that("bad arguments are refused with clear messages and cost no draw", {
     list(quote(xi_matrix(cbind(x, y), n_surr = 1e10)), "`n_surr` must be a single whole number"),
     list(quote(iaaft(numeric(0))), "`x` has no values"),
     list(quote(iaaft(c(1, Inf, 2))), "`x` has infinite values"),
-    list(quote(iaaft(x, n_surr = 1.5)), "`n_surr` must be a single whole number >= 0, not 1.5")
+    list(quote(iaaft(x, n_surr = 1.5)), "`n_surr` must be a single whole number >= 0, not 1.5"),
+    list(quote(xi_acf(x, neighbours = 0)), "`neighbours` must be a single whole number >= 1, not 0"),
+    list(quote(xi_acf(x, neighbours = 2000)), "`neighbours` must be at most 1024, not 2000"),
+    list(quote(xi_ccf(x, y, ties = "random")), "should be one of"),
+    list(quote(xi_matrix(cbind(x, y), magnitudes = NA)), "`magnitudes` must be TRUE or FALSE"),
+    list(quote(xi_acf(x, end_match = "yes")), "`end_match` must be TRUE or FALSE"),
+    list(quote(xi_acf(x, null = "ar")), "should be one of"),
+    list(quote(xi_acf(x, n_surr = 1e9)), "would need [0-9.]+ GB of memory")
   )
   for (case in cases) {
     set.seed(42)
@@ -74,17 +81,11 @@ test_that("ts, integer and one-column inputs are accepted as series", {
   expect_identical(dimnames(m$xi)$lead, c("a", "b"))
 })
 
-test_that("the default number of lags is the one stats::acf and stats::ccf choose", {
-  for (n in c(15, 60, 300)) {
-    x <- sin(seq_len(n)) + seq_len(n) / n
-    y <- cos(seq_len(n))
-    a <- xi_acf(x, n_surr = 0)
-    expect_identical(max(a$lag), as.integer(max(stats::acf(x, plot = FALSE)$lag)))
-    cc <- xi_ccf(x, y, n_surr = 0)
-    expect_identical(max(cc$lag), as.integer(max(stats::ccf(x, y, plot = FALSE)$lag)))
-    m <- xi_matrix(cbind(x, y, x * y), n_surr = 0)
-    expect_identical(max(as.integer(dimnames(m$xi)$lag)),
-                     as.integer(max(stats::acf(cbind(x, y, x * y), plot = FALSE)$lag)))
-  }
-  expect_identical(max(xi_acf(c(3, 1, 2, 5), n_surr = 0)$lag), 2L)
+test_that("the default window is 5 lags, as far as the series allows", {
+  x <- sin(1:40)
+  expect_identical(max(xi_acf(x, n_surr = 0)$lag), 5L)
+  expect_identical(max(xi_ccf(x, cos(1:40), n_surr = 0)$lag), 5L)
+  expect_identical(max(xi_acf(c(3, 1, 2, 5), n_surr = 0, end_match = FALSE)$lag), 2L)
+  m <- xi_matrix(cbind(x, cos(1:40)), n_surr = 0)
+  expect_identical(dimnames(m$xi)$lag, as.character(0:5))
 })

@@ -103,14 +103,17 @@ test_that("matrix failures carry their class and message and keep the draws made
   expect_failures(matrix_routine, cases, seed = 7)
 })
 
-test_that("all five routines are registered, in table order, with their argument counts", {
+test_that("the five routines are registered first, in table order, with their argument counts", {
   routines <- getDLLRegisteredRoutines("morva")$.Call
+  counts <- vapply(routines, function(r) r$numParameters, 0L)
   expect_identical(
-    vapply(routines, function(r) r$numParameters, 0L),
+    counts[1:5],
     c(`_morva_surrogate_iaaft_cpp` = 3L, `_morva_compute_xi_acf_maxstat_cpp` = 4L,
       `_morva_compute_xi_ccf_maxstat_cpp` = 6L, `_morva_compute_xi_matrix_maxstat_cpp` = 4L,
       `_morva_xi_coefficient_export` = 2L)
   )
+  expect_true(all(c("_morva_xi_statistic_cpp", "_morva_lagged_analysis_cpp") %in%
+                    names(counts)[-(1:5)]))
 })
 
 test_that("surrogates on one thread or several give the same values and draws", {

@@ -1,0 +1,49 @@
+// The columns of a multivariate series as the lagged statistics read them: for each family (the
+// values, and their magnitudes), each column's values and stable order.
+#ifndef MORVA_ANALYSES_RANKED_SERIES_H
+#define MORVA_ANALYSES_RANKED_SERIES_H
+
+#include <vector>
+
+#include "core/arma.h"
+#include "core/host.h"
+#include "core/stable_order.h"
+
+namespace morva {
+
+enum class family { values = 0, magnitudes = 1 };
+
+class ranked_series {
+ public:
+  // Orders every column of S (n x k, no NaN), and, when magnitudes is true, computes and orders
+  // every column's magnitude keys. earlier, when given, holds for each column a permutation to
+  // start its order from (the order its values were last assigned in); S must outlive the next
+  // prepare.
+  void prepare(const arma::mat& S, bool magnitudes, host& rng,
+               const std::vector<const std::vector<arma::uword>*>* earlier = nullptr);
+
+  const double* values(family f, arma::uword j) const {
+    return f == family::values ? series_->colptr(j) : keys_.colptr(j);
+  }
+  const arma::uword* order(family f, arma::uword j) const {
+    return f == family::values ? value_orders_.colptr(j) : key_orders_.colptr(j);
+  }
+  arma::uword length() const { return series_->n_rows; }
+  arma::uword columns() const { return series_->n_cols; }
+
+  // Whether any column holds two equal values. Only then can a statistic of these columns draw
+  // (their magnitudes tie only where their values do).
+  bool any_ties() const { return any_ties_; }
+
+ private:
+  const arma::mat* series_ = nullptr;
+  arma::umat value_orders_;
+  arma::mat keys_;
+  arma::umat key_orders_;
+  bool any_ties_ = false;
+  order_scratch scratch_;
+};
+
+}  // namespace morva
+
+#endif

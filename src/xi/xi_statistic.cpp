@@ -1,0 +1,210 @@
+#include "xi/xi_statistic.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "core/stable_order.h"
+#include "xi/rank_random_ties.h"
+#include "xi/xi_coefficient.h"
+
+namespace morva {
+
+namespace {
+
+// Below this length every partial sum of the jumps of one neighbour distance is under 2^52, so the
+// sum is exact in 64-bit integers and equals the sum that doubles add term by term.
+constexpr arma::uword exact_length = arma::uword(1) << 26;
+
+// Four ranks at a time (SSE2 or NEON registers, or plain code where neither is).
+using lanes = std::int32_t __attribute__((vector_size(16)));
+constexpr arma::uword lane_count = 4;
+// Jumps below 2^26 each: 32 of them fit in a lane's 31 bits before they are carried over.
+constexpr arma::uword steps_per_carry = 32;
+
+lanes load(const std::uint32_t* from) {
+  lanes v;
+  std::memcpy(&v, from, sizeof v);
+  return v;
+}
+
+// The sum over k in [d, m) of |r[k] - r[k - d]|, exact, for m below exact_length.
+std::uint64_t distance_jump_sum(const std::uint32_t* r, arma::uword m, arma::uword d) {
+  std::uint64_t total = 0;
+  arma::uword k = d;
+  while (k + lane_count <= m) {
+    lanes block = {0, 0, 0, 0};
+    for (arma::uword step = 0; step < steps_per_carry && k + lane_count <= m;
+         ++step, k += lane_count) {
+      const lanes jump = load(r + k) - load(r + k - d);
+      const lanes sign = jump >> 31;
+      block += (jump ^ sign) - sign;
+    }
+    for (arma::uword l = 0; l < lane_count; ++l) total += static_cast<std::uint32_t>(block[l]);
+  }
+  for (; k < m; ++k) total += r[k] > r[k - d] ? r[k] - r[k - d] : r[k - d] - r[k];
+  return total;
+}
+
+// The sum over k of |r[k + d] - r[k]| for d = 1..neighbours, checking for an interrupt between
+// distances. At one neighbour on series too long for exact integer sums, the terms are added in
+// doubles one by one, as xi_coefficient adds them.
+double jump_sum(const std::uint32_t* r, arma::uword m, arma::uword neighbours, host& rng) {
+  if (m >= exact_length) {
+    double sum = 0.0;
+    for (arma::uword d = 1; d <= neighbours; ++d) {
+      rng.check_interrupt();
+      for (arma::uword k = d; k < m; ++k) {
+        sum += std::fabs(static_cast<double>(r[k]) - static_cast<double>(r[k - d]));
+      }
+    }
+    return sum;
+  }
+  double total = 0.0;
+  for (arma::uword d = 1; d <= neighbours; ++d) {
+    rng.check_interrupt();
+    total += static_cast<double>(distance_jump_sum(r, m, d));
+  }
+  return total;
+}
+
+// How many (point, neighbour) pairs a walk of m points with `neighbours` neighbours compares.
+double compared_pairs(arma::uword m, arma::uword neighbours) {
+  const double md = static_cast<double>(m);
+  const double nd = static_cast<double>(neighbours);
+  return nd * md - nd * (nd + 1.0) / 2.0;
+}
+
+}  // namespace
+
+double xi_from_neighbour_jump_sum(double sum, arma::uword m, arma::uword neighbours) {
+  return 1.0 - (3.0 * sum) / ((static_cast<double>(m) + 1.0) * compared_pairs(m, neighbours));
+}
+
+namespace {
+
+// Ranks the later segment follow[lag .. n-1] into work.ranks (by position within it) and returns
+// sum_i l_i (m - l_i) under Chatterjee's rule, or -1 when the segment has no ties or the rule is
+// the position rule (whose ranks are those of a segment without ties). Under the position rule
+// every tie group is shuffled (draws) and the ranks are 1..m; under Chatterjee's rule a member of a
+// tie group gets the number of values <= its own, and nothing is drawn.
+double rank_later_segment(const double* follow, const arma::uword* follow_order, arma::uword n,
+                          arma::uword lag, tie_rule ties, bool tie_free, host& rng,
+                          xi_statistic_workspace& work) {
+  const arma::uword m = n - lag;
+  work.follow_order.resize(m);
+  work.ranks.resize(m);
+  arma::uword* order = work.follow_order.data();
+  arma::uword* ranks = work.ranks.data();
+  arma::uword k = 0;
+  for (arma::uword i = 0; i < n; ++i) {
+    const arma::uword p = follow_order[i];
+    if (p >= lag) order[k++] = p - lag;
+  }
+
+  if (tie_free) {
+    for (arma::uword j = 0; j < m; ++j) ranks[order[j]] = j + 1;
+    return -1.0;
+  }
+  const double* later = follow + lag;
+  bool tied = false;
+  double spread = 0.0;
+  arma::uword b = 0;
+  while (b < m) {
+    arma::uword i = b + 1;
+    while (i < m && later[order[i]] == later[order[b]]) ++i;
+    if (i - b > 1) {
+      tied = true;
+      if (ties == tie_rule::position) shuffle_index_range(order + b, i - b, rng);
+    }
+    if (ties == tie_rule::chatterjee) {
+      for (arma::uword j = b; j < i; ++j) ranks[order[j]] = i;
+      // l = m - b values are >= this group's value.
+      spread += static_cast<double>(i - b) * static_cast<double>(m - b) * static_cast<double>(b);
+    }
+    b = i;
+  }
+  if (ties == tie_rule::position) {
+    for (arma::uword j = 0; j < m; ++j) ranks[order[j]] = j + 1;
+  }
+  return tied && ties == tie_rule::chatterjee ? spread : -1.0;
+}
+
+// The earlier segment lead[0 .. m-1] in x-order: its positions by ascending value, each tie group
+// shuffled under Chatterjee's rule.
+void order_earlier_segment(const double* lead, const arma::uword* lead_order, arma::uword n,
+                           arma::uword m, tie_rule ties, bool tie_free, host& rng,
+                           xi_statistic_workspace& work) {
+  work.lead_sequence.resize(m);
+  arma::uword* sequence = work.lead_sequence.data();
+  arma::uword k = 0;
+  for (arma::uword i = 0; i < n; ++i) {
+    const arma::uword p = lead_order[i];
+    if (p < m) sequence[k++] = p;
+  }
+  if (ties != tie_rule::chatterjee || tie_free) return;
+  arma::uword b = 0;
+  while (b + 1 < m) {
+    arma::uword i = b + 1;
+    while (i < m && lead[sequence[i]] == lead[sequence[b]]) ++i;
+    if (i - b > 1) shuffle_index_range(sequence + b, i - b, rng);
+    b = i;
+  }
+}
+
+}  // namespace
+
+double lag_pair_statistic(const double* lead, const arma::uword* lead_order, const double* follow,
+                          const arma::uword* follow_order, arma::uword n, arma::uword lag,
+                          const xi_settings& settings, host& rng, xi_statistic_workspace& work,
+                          bool tie_free) {
+  const arma::uword m = n - lag;
+  if (m < 2) return rng.na_real();
+  if (settings.ties == tie_rule::position && settings.neighbours <= 1) {
+    return lag_pair_xi(lead_order, follow, follow_order, n, lag, rng, work.registered);
+  }
+
+  const double spread =
+      rank_later_segment(follow, follow_order, n, lag, settings.ties, tie_free, rng, work);
+  order_earlier_segment(lead, lead_order, n, m, settings.ties, tie_free, rng, work);
+  work.in_x_order.resize(m);
+  for (arma::uword k = 0; k < m; ++k) {
+    work.in_x_order[k] = static_cast<std::uint32_t>(work.ranks[work.lead_sequence[k]]);
+  }
+  const arma::uword neighbours =
+      std::min<arma::uword>(std::max<unsigned>(settings.neighbours, 1u), m - 1);
+  const double sum = jump_sum(work.in_x_order.data(), m, neighbours, rng);
+
+  const double md = static_cast<double>(m);
+  if (spread < 0.0) {
+    if (neighbours == 1) return xi_from_jump_sum(sum, m);
+    return xi_from_neighbour_jump_sum(sum, m, neighbours);
+  }
+  if (spread == 0.0) return rng.na_real();
+  if (neighbours == 1) return 1.0 - (md * sum) / (2.0 * spread);
+  return 1.0 - (sum * md * (md - 1.0)) / (2.0 * spread * compared_pairs(m, neighbours));
+}
+
+double xi_statistic(const arma::vec& x, const arma::vec& y, const xi_settings& settings,
+                    host& rng) {
+  if (settings.ties == tie_rule::position && settings.neighbours <= 1) {
+    return xi_coefficient(x, y, rng);
+  }
+  const arma::uword n = x.n_elem;
+  if (n < 2) return rng.na_real();
+  if (y.n_elem != n) {
+    rng.stop("C++ Error: 'x' and 'y' must have the same length (" + std::to_string(n) + " and " +
+             std::to_string(y.n_elem) + ").");
+  }
+  order_scratch scratch;
+  arma::uvec y_order(n);
+  arma::uvec x_order(n);
+  stable_order(y.memptr(), n, y_order.memptr(), scratch);
+  stable_order(x.memptr(), n, x_order.memptr(), scratch);
+  xi_statistic_workspace work;
+  return lag_pair_statistic(x.memptr(), x_order.memptr(), y.memptr(), y_order.memptr(), n, 0,
+                            settings, rng, work);
+}
+
+}  // namespace morva

@@ -1,0 +1,125 @@
+// The xi statistic of the R face: Chatterjee's tie rule with scripted draws, the boosted sums, the
+// magnitude keys, and the lagged analysis on one thread and several.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include "analyses/lagged_analysis.h"
+#include "core/stable_order.h"
+#include "scripted_host.h"
+#include "xi/magnitudes.h"
+#include "xi/xi_coefficient.h"
+#include "xi/xi_statistic.h"
+
+namespace {
+
+morva::xi_settings chatterjee(unsigned neighbours = 1) {
+  morva::xi_settings s;
+  s.ties = morva::tie_rule::chatterjee;
+  s.neighbours = neighbours;
+  return s;
+}
+
+TEST(XiStatistic, TiesInXAreShuffledGroupByGroupInAscendingOrderOfValue) {
+  // x = (5, 3, 5, 3, 5): the group of 3s (positions 1, 3) is shuffled first, then the group of 5s
+  // (positions 0, 2, 4), exactly as the random-tie ranking shuffles them; y has no ties.
+  const arma::vec x = {5, 3, 5, 3, 5};
+  const arma::vec y = {10, 20, 30, 40, 50};
+  scripted_host rng({0.7, 0.2, 0.9});
+  // 0.7 keeps (1, 3); 0.2 swaps 4 and 0 giving (4, 2, 0); 0.9 keeps it: x-order (1, 3, 4, 2, 0),
+  // whose y ranks are (2, 4, 5, 3, 1): jumps 2 + 1 + 2 + 2 = 7.
+  EXPECT_DOUBLE_EQ(morva::xi_statistic(x, y, chatterjee(), rng), 1.0 - 3.0 * 7.0 / 24.0);
+  EXPECT_EQ(rng.used(), 3u);
+}
+
+TEST(XiStatistic, TiesInYEnterThroughCountsAndDrawNothing) {
+  // y = (1, 1, 2, 2) in x-order: r = (2, 2, 4, 4), l = (4, 4, 2, 2), sum l (n - l) = 8, jumps 2.
+  scripted_host rng;
+  EXPECT_DOUBLE_EQ(morva::xi_statistic({1, 2, 3, 4}, {1, 1, 2, 2}, chatterjee(), rng),
+                   1.0 - 4.0 * 2.0 / (2.0 * 8.0));
+  EXPECT_TRUE(std::isnan(morva::xi_statistic({1, 2, 3, 4}, {7, 7, 7, 7}, chatterjee(), rng)));
+  EXPECT_EQ(rng.used(), 0u);
+}
+
+TEST(XiStatistic, WithoutTiesBothRulesGiveTheRegisteredCoefficientBitForBit) {
+  std::mt19937 gen(3);
+  std::normal_distribution<double> normal;
+  for (int trial = 0; trial < 20; ++trial) {
+    arma::vec x(50 + trial), y(50 + trial);
+    for (double& v : x) v = normal(gen);
+    for (double& v : y) v = normal(gen);
+    scripted_host rng;
+    EXPECT_EQ(morva::xi_statistic(x, y, chatterjee(), rng), morva::xi_coefficient(x, y, rng));
+    EXPECT_EQ(rng.used(), 0u);
+  }
+}
+
+TEST(XiStatistic, BoostedSumsCompareEachPointWithItsRightNeighbours) {
+  // y monotone in x: every jump to the d-th neighbour is d, so S_M = sum_d d (n - d).
+  const arma::vec x = arma::regspace(1, 10);
+  scripted_host rng;
+  for (unsigned m = 1; m <= 12; ++m) {
+    const double neighbours = std::min(m, 9u);
+    double jumps = 0.0;
+    double pairs = 0.0;
+    for (double d = 1; d <= neighbours; ++d) {
+      jumps += d * (10 - d);
+      pairs += 10 - d;
+    }
+    EXPECT_NEAR(morva::xi_statistic(x, x, chatterjee(m), rng), 1.0 - 3.0 * jumps / (11.0 * pairs),
+                1e-15)
+        << m;
+  }
+}
+
+TEST(Magnitudes, KeysCountTheDistanceFromTheMiddleRankUpperSideLarger) {
+  const arma::vec values = {0.5, -2, 3, 0.1, -0.7, 0.5};
+  const arma::uvec order = morva::stable_order(values);
+  arma::vec keys(values.n_elem);
+  morva::magnitude_keys(values.memptr(), order.memptr(), values.n_elem, keys.memptr());
+  // Average ranks (4.5, 1, 6, 3, 2, 4.5) against the middle 3.5: twice the distances 2, 5, 5, 1, 3,
+  // 2, each doubled and one more on the upper side.
+  const arma::vec expected = {5, 10, 11, 2, 6, 5};
+  EXPECT_TRUE(arma::approx_equal(keys, expected, "absdiff", 0.0));
+}
+
+TEST(LaggedAnalysis, ThreadsChangeNeitherStatisticsNorDraws) {
+  std::mt19937 gen(8);
+  std::normal_distribution<double> normal;
+  arma::mat X(64, 5);
+  for (double& v : X) v = normal(gen);
+  morva::lagged_request request;
+  for (arma::uword i = 0; i < 5; ++i) {
+    for (arma::uword j = 0; j < 5; ++j) {
+      for (arma::uword lag = 0; lag < 3; ++lag) {
+        if (i != j) request.surrogates.push_back({i, j, lag, lag > 0 ? 1u : 0u});
+      }
+    }
+  }
+  request.empirical = request.surrogates;
+  request.groups = 2;
+  request.settings = chatterjee(7);
+  request.n_surr = 23;
+  request.max_iter = 10;
+  for (const morva::null_kind kind :
+       {morva::null_kind::independent, morva::null_kind::shared_phases,
+        morva::null_kind::permutation}) {
+    request.null = kind;
+    const std::vector<double> draws = uniform_draws(gen, 64 * 5 * 23);
+    scripted_host one(draws);
+    const morva::lagged_result alone = morva::lagged_analysis(X, request, one);
+    for (unsigned threads : {2u, 3u}) {
+      scripted_host many(draws);
+      many.allow_threads(threads);
+      const morva::lagged_result shared = morva::lagged_analysis(X, request, many);
+      EXPECT_TRUE(arma::approx_equal(shared.empirical, alone.empirical, "absdiff", 0.0));
+      EXPECT_TRUE(arma::approx_equal(shared.every, alone.every, "absdiff", 0.0));
+      EXPECT_TRUE(arma::approx_equal(shared.maxima, alone.maxima, "absdiff", 0.0));
+      EXPECT_EQ(many.used(), one.used());
+    }
+  }
+}
+
+}  // namespace

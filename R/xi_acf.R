@@ -78,8 +78,8 @@
 #' | exp of AR(1) 0.6 | 200 | 0.03 | 0.03 | 0.06 | 0.06 | 0.11 | 0.04 |
 #' | AR(2) 1.4 -0.7 | 200 | 0.06 | 0.01 | 0.00 | 0.00 | 0.09 | 0.05 |
 #' | TAR 0.9 x inside abs(x) <= 1, -0.3 x outside | 200 | 0.94 | 0.76 | 0.85 | 0.98 | 0.10 | 0.03 |
-#' | bilinear 0.7 x[t-1] e[t-2] | 200 | 0.88 | 0.78 | 0.30 | 0.27 | 0.98 | 0.96 |
-#' | NLMA e + 0.8 (e[t-1]^2 - 1) | 200 | 0.89 | 0.86 | 1.00 | 1.00 | 0.93 | 0.35 |
+#' | `bilinear 0.7 x[t-1] e[t-2]` | 200 | 0.88 | 0.78 | 0.30 | 0.27 | 0.98 | 0.96 |
+#' | `NLMA e + 0.8 (e[t-1]^2 - 1)` | 200 | 0.89 | 0.86 | 1.00 | 1.00 | 0.93 | 0.35 |
 #' | ARCH(1) 0.2 + 0.7 x^2 | 200 | 0.89 | 0.82 | 0.27 | 0.22 | 1.00 | 0.96 |
 #' | GARCH(1,1) 0.1 0.1 0.85 | 200 | 0.16 | 0.14 | 0.07 | 0.05 | 0.32 | 0.52 |
 #' | AR(1) 0.8, t(5) innovations | 200 | 0.32 | 0.04 | 0.08 | 0.07 | 0.08 | 0.01 |
@@ -91,8 +91,8 @@
 #' | exp of AR(1) 0.6 | 500 | 0.03 | 0.05 | 0.06 | 0.04 | 0.10 | 0.03 |
 #' | AR(2) 1.4 -0.7 | 500 | 0.04 | 0.02 | 0.00 | 0.00 | 0.08 | 0.08 |
 #' | TAR 0.9 x inside abs(x) <= 1, -0.3 x outside | 500 | 1.00 | 1.00 | 1.00 | 1.00 | 0.17 | 0.06 |
-#' | bilinear 0.7 x[t-1] e[t-2] | 500 | 0.99 | 0.99 | 0.29 | 0.23 | 1.00 | 1.00 |
-#' | NLMA e + 0.8 (e[t-1]^2 - 1) | 500 | 1.00 | 1.00 | 1.00 | 1.00 | 1.00 | 0.95 |
+#' | `bilinear 0.7 x[t-1] e[t-2]` | 500 | 0.99 | 0.99 | 0.29 | 0.23 | 1.00 | 1.00 |
+#' | `NLMA e + 0.8 (e[t-1]^2 - 1)` | 500 | 1.00 | 1.00 | 1.00 | 1.00 | 1.00 | 0.95 |
 #' | ARCH(1) 0.2 + 0.7 x^2 | 500 | 1.00 | 1.00 | 0.31 | 0.25 | 1.00 | 1.00 |
 #' | GARCH(1,1) 0.1 0.1 0.85 | 500 | 0.60 | 0.61 | 0.08 | 0.07 | 0.67 | 0.90 |
 #' | AR(1) 0.8, t(5) innovations | 500 | 0.44 | 0.03 | 0.06 | 0.08 | 0.07 | 0.06 |
@@ -266,19 +266,23 @@ new_xi_acf <- function(raw, series, s) {
   null_max <- t(matrix(raw$maxima, nrow = length(fams)))
   colnames(null_max) <- fams
   joint <- if ("magnitudes" %in% fams) {
-    list(statistic = sum(xi[, "magnitudes"]),
-         null = colSums(matrix(pointwise[, "magnitudes", ], nrow = length(lag))))
+    list(statistic = sum(xi[, "magnitudes"]), null = colSums(lag_rows(pointwise, "magnitudes")))
   }
   tested <- family_tests(xi, null_max, s$alpha, joint)
+  per_family <- function(f) {
+    matrix(vapply(fams, f, numeric(length(lag))), ncol = length(fams), dimnames = list(NULL, fams))
+  }
   structure(
     list(
       lag = lag,
       xi = xi,
-      p_pointwise = sapply(fams, function(f) mc_p_value_rows(xi[, f], pointwise[, f, ])),
+      p_pointwise = per_family(function(f) mc_p_value_rows(xi[, f], lag_rows(pointwise, f))),
       p_family = tested$p_family,
       p_adjusted = tested$p_adjusted,
       significant = tested$significant,
-      threshold_pointwise = sapply(fams, function(f) mc_threshold_rows(pointwise[, f, ], s$alpha)),
+      threshold_pointwise = per_family(function(f) {
+        mc_threshold_rows(lag_rows(pointwise, f), s$alpha)
+      }),
       threshold = tested$threshold,
       joint = tested$joint,
       p_global = tested$p_global,
@@ -288,6 +292,12 @@ new_xi_acf <- function(raw, series, s) {
     ),
     class = "xi_acf"
   )
+}
+
+# One family's surrogate statistics as a matrix, a row per lag and a column per surrogate, whatever
+# the number of lags and surrogates.
+lag_rows <- function(pointwise, family) {
+  matrix(pointwise[, family, ], nrow = dim(pointwise)[1])
 }
 
 #' Methods for xi autocorrelation results

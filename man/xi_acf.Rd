@@ -161,8 +161,8 @@ the residual test only.\tabular{llllllll}{
    exp of AR(1) 0.6 \tab 200 \tab 0.03 \tab 0.03 \tab 0.06 \tab 0.06 \tab 0.11 \tab 0.04 \cr
    AR(2) 1.4 -0.7 \tab 200 \tab 0.06 \tab 0.01 \tab 0.00 \tab 0.00 \tab 0.09 \tab 0.05 \cr
    TAR 0.9 x inside abs(x) <= 1, -0.3 x outside \tab 200 \tab 0.94 \tab 0.76 \tab 0.85 \tab 0.98 \tab 0.10 \tab 0.03 \cr
-   bilinear 0.7 x\link{t-1} e\link{t-2} \tab 200 \tab 0.88 \tab 0.78 \tab 0.30 \tab 0.27 \tab 0.98 \tab 0.96 \cr
-   NLMA e + 0.8 (e\link{t-1}^2 - 1) \tab 200 \tab 0.89 \tab 0.86 \tab 1.00 \tab 1.00 \tab 0.93 \tab 0.35 \cr
+   \verb{bilinear 0.7 x[t-1] e[t-2]} \tab 200 \tab 0.88 \tab 0.78 \tab 0.30 \tab 0.27 \tab 0.98 \tab 0.96 \cr
+   \verb{NLMA e + 0.8 (e[t-1]^2 - 1)} \tab 200 \tab 0.89 \tab 0.86 \tab 1.00 \tab 1.00 \tab 0.93 \tab 0.35 \cr
    ARCH(1) 0.2 + 0.7 x^2 \tab 200 \tab 0.89 \tab 0.82 \tab 0.27 \tab 0.22 \tab 1.00 \tab 0.96 \cr
    GARCH(1,1) 0.1 0.1 0.85 \tab 200 \tab 0.16 \tab 0.14 \tab 0.07 \tab 0.05 \tab 0.32 \tab 0.52 \cr
    AR(1) 0.8, t(5) innovations \tab 200 \tab 0.32 \tab 0.04 \tab 0.08 \tab 0.07 \tab 0.08 \tab 0.01 \cr
@@ -174,8 +174,8 @@ the residual test only.\tabular{llllllll}{
    exp of AR(1) 0.6 \tab 500 \tab 0.03 \tab 0.05 \tab 0.06 \tab 0.04 \tab 0.10 \tab 0.03 \cr
    AR(2) 1.4 -0.7 \tab 500 \tab 0.04 \tab 0.02 \tab 0.00 \tab 0.00 \tab 0.08 \tab 0.08 \cr
    TAR 0.9 x inside abs(x) <= 1, -0.3 x outside \tab 500 \tab 1.00 \tab 1.00 \tab 1.00 \tab 1.00 \tab 0.17 \tab 0.06 \cr
-   bilinear 0.7 x\link{t-1} e\link{t-2} \tab 500 \tab 0.99 \tab 0.99 \tab 0.29 \tab 0.23 \tab 1.00 \tab 1.00 \cr
-   NLMA e + 0.8 (e\link{t-1}^2 - 1) \tab 500 \tab 1.00 \tab 1.00 \tab 1.00 \tab 1.00 \tab 1.00 \tab 0.95 \cr
+   \verb{bilinear 0.7 x[t-1] e[t-2]} \tab 500 \tab 0.99 \tab 0.99 \tab 0.29 \tab 0.23 \tab 1.00 \tab 1.00 \cr
+   \verb{NLMA e + 0.8 (e[t-1]^2 - 1)} \tab 500 \tab 1.00 \tab 1.00 \tab 1.00 \tab 1.00 \tab 1.00 \tab 0.95 \cr
    ARCH(1) 0.2 + 0.7 x^2 \tab 500 \tab 1.00 \tab 1.00 \tab 0.31 \tab 0.25 \tab 1.00 \tab 1.00 \cr
    GARCH(1,1) 0.1 0.1 0.85 \tab 500 \tab 0.60 \tab 0.61 \tab 0.08 \tab 0.07 \tab 0.67 \tab 0.90 \cr
    AR(1) 0.8, t(5) innovations \tab 500 \tab 0.44 \tab 0.03 \tab 0.06 \tab 0.08 \tab 0.07 \tab 0.06 \cr

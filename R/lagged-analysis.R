@@ -1,7 +1,6 @@
 # The machinery every lagged analysis shares: its settings of the statistic, the call of the native
 # analysis, and the family maxima that the global test combines.
 
-tie_rules <- c("chatterjee", "position")
 families <- c("values", "magnitudes")
 
 # The number of neighbours, M, each point is compared with: a whole number from 1 to 1024.

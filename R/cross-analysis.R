@@ -1,4 +1,4 @@
-# What the two cross analyses, xi_ccf() and xi_matrix(), share: the choice of null, the families
+# What the two cross analyses, xi_ccf() and xi_matrix(), share: the families
 # of their global test, and the thresholds drawn and printed.
 #
 # Their statistics fall into families by lag group (lag 0, simultaneous dependence; lags 1 and
@@ -7,7 +7,6 @@
 # Each family is tested against the surrogates' family maxima, and all are combined into one
 # global test (R/global-test.R).
 
-cross_nulls <- c("independent", "shared_phases")
 lag_groups <- c("lag0", "lagged")
 
 # The global test of a cross analysis. xi: an array of statistics whose last dimension is the

@@ -2,7 +2,7 @@
 # lag from zero, with threshold lines on top. Significant bars have a colour of their own, and the
 # legend stands above the panel, outside the region where bars and thresholds are drawn.
 
-plot_colours <- c(bar = "grey30", significant = "#D55E00", pointwise = "#0072B2",
+plot_colours <- c(bar = "grey30", significant = "#009E73", pointwise = "#0072B2",
                   global = "#D55E00")
 
 # thresholds: a list of lines, each list(kind = "pointwise", x, y) (a dashed line through one value
@@ -35,6 +35,8 @@ lag_panel <- function(lag, xi, significant, thresholds, defaults, ...) {
                          col = plot_colours[["global"]])
     }
   }
+  # The bars again, over the thresholds, so that a threshold never hides a bar.
+  graphics::segments(lag, 0, lag, xi, col = args$col, lwd = args$lwd)
   legend_items <- c(
     if ("pointwise" %in% kinds) "pointwise threshold",
     if ("global" %in% kinds) "threshold of the global test",

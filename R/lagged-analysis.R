@@ -1,7 +1,6 @@
 # The machinery every lagged analysis shares: its settings of the statistic, the call of the native
 # analysis, and the family maxima that the global test combines.
 
-tie_rules <- c("chatterjee", "position")
 families <- c("values", "magnitudes")
 
 # The number of neighbours, M, each point is compared with: a whole number from 1 to 1024.
@@ -13,10 +12,10 @@ check_neighbours <- function(neighbours, call = sys.call(-1)) {
   neighbours
 }
 
-# The number of neighbours the analyses compare by default: 20, as the power study chose, or a
-# fifth of a series of fewer than 100 values.
+# The number of neighbours the analyses compare by default: a tenth of the series, at least 20 and
+# at most 50, as the power study chose; a fifth of a series of fewer than 100 values.
 default_neighbours <- function(n) {
-  as.integer(max(1, min(20, floor(n / 5))))
+  as.integer(if (n < 100) max(1, floor(n / 5)) else min(50, max(20, round(n / 10))))
 }
 
 # Lag items as the native analysis reads them: one row (lead, follow, lag, group), 0-based series.

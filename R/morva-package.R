@@ -5,7 +5,8 @@
 #' distributions drawn from IAAFT surrogates:
 #'
 #' * [xi_cor()]: the xi coefficient of two series;
-#' * [xi_acf()]: the xi autocorrelation of one series, with pointwise and family-wise tests;
+#' * [xi_acf()]: the xi autocorrelation of one series, tested against IAAFT surrogates or, for
+#'   nonlinearity, against permutations of the residuals of an autoregressive fit;
 #' * [xi_ccf()]: the xi cross-correlation of two series in both lead directions;
 #' * [xi_matrix()]: the lagged xi matrix of several series;
 #' * [iaaft()]: IAAFT surrogates of a series.

@@ -30,11 +30,12 @@ analysis_line <- function(settings, lags) {
 null_line <- function(settings) {
   families <- if (isTRUE(settings$magnitudes)) "values and magnitudes" else "values"
   kind <- switch(settings$null_kind,
-    permutation = sprintf("%d permutations of the residuals of an AR(%d) fit", settings$n_surr,
-                          settings$ar_order),
-    independent = sprintf("%d IAAFT surrogates of each series on %s (max_iter = %d)",
-                          settings$n_surr, describe_scale(settings$surrogate_scale),
-                          settings$max_iter),
+    permutation = sprintf("%d permutations of the residuals of an AR(%d) fit on %s",
+                          settings$n_surr, settings$ar_order,
+                          describe_scale(settings$surrogate_scale)),
+    independent = sprintf("%d IAAFT surrogates%s on %s (max_iter = %d)", settings$n_surr,
+                          if (identical(settings$null, "surrogates")) "" else " of each series",
+                          describe_scale(settings$surrogate_scale), settings$max_iter),
     shared_phases = sprintf("%d multivariate IAAFT surrogates (shared phases) on %s (max_iter = %d)",
                             settings$n_surr, describe_scale(settings$surrogate_scale),
                             settings$max_iter)
@@ -58,10 +59,11 @@ marks_legend <- function(alpha, pointwise = TRUE) {
     if (pointwise) sprintf("  . significant pointwise only (p_pointwise <= %s)\n", format(alpha)))
 }
 
-# Lags as "lag 3", with the lag in the time units of a time series: "lag 3 (0.25)".
+# Lags as "lag 3", with the lag in the time units of a time series: "lag 3 (0.250)". The times have
+# fixed decimals, so that a lag reads the same in a table and in a list.
 lag_labels <- function(lag, tsp) {
   if (is.null(tsp) || tsp[3] == 1) return(as.character(lag))
-  sprintf("%d (%s)", lag, format(round(lag_time_units(lag, tsp[3])$time, 3)))
+  sprintf("%d (%s)", lag, fmt(lag_time_units(lag, tsp[3])$time))
 }
 
 lag_list <- function(lags, tsp) {
@@ -101,4 +103,14 @@ print_table <- function(df, indent = "  ") {
 
 list_or_none <- function(v) {
   if (length(v) == 0) "none" else paste(v, collapse = ", ")
+}
+
+# The columns that the data frames of all results share, appended to `out`, one row per statistic
+# in the order of the statistics' arrays: the lag in the time units of a time series, the family,
+# and the arrays of `x` named in `fields`.
+statistic_columns <- function(out, x, family, fields) {
+  if (!is.null(x$settings$tsp)) out$lag_time <- out$lag / x$settings$tsp[3]
+  out$family <- family
+  for (field in fields) out[[field]] <- as.vector(x[[field]])
+  out
 }

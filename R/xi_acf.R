@@ -50,21 +50,68 @@
 #' than `1 / alpha - 1` surrogates no lag can be significant.
 #'
 #' @section Defaults:
-#' The defaults `neighbours = 20`, `max_lag = 5` and `end_match = TRUE` were chosen by a Monte Carlo
-#' study (`bench/tune-defaults.R` in the source repository: n = 100 and 250, 99 surrogates, 100
+#' The defaults `neighbours` (a tenth of the series' length, at least 20 and at most 50; a fifth of
+#' a series of fewer than 100 values), `max_lag = 5` and `end_match = TRUE` were chosen by Monte
+#' Carlo studies (`bench/tune-defaults.R` in the source repository: 99 surrogates, 60 to 100
 #' replications a cell) on a tuning set of models that is not the one reported below: AR(1) with
 #' phi = 0.3 and 0.9 and an AR(2) with complex roots (nulls), ARCH(1) 0.3 + 0.5 x^2, GARCH(1,1)
 #' 0.05/0.15/0.8, a bilinear, a nonlinear moving average, a threshold and a sign autoregression
-#' with smaller coefficients than the reported ones. Mean power over the six alternatives at n =
-#' 250 rose with M (M = 1, 5, 10, 20: 0.15, 0.39, 0.52, 0.61) and fell with the window (5 lags:
-#' 0.61; 10 log10(n) = 23 lags: 0.56). Without end matching the test rejected 15 % of AR(2)
-#' series at n = 200 with M = 20 (1000 replications), with it 6 %.
+#' with smaller coefficients than the reported ones. At n = 250 the mean power over the six
+#' alternatives rose with M (M = 1, 5, 10, 20: 0.15, 0.39, 0.52, 0.61 in one study; M = 5, 10,
+#' 25, 50: 0.42, 0.58, 0.68, 0.70 in another), flattening from about M = n / 10, and fell with the
+#' window (5 lags: 0.61; 10 log10(n) = 23 lags: 0.56, at M = 20). At n = 100, M = 20 and 10 were
+#' alike. Without end matching the test rejected 15 % of AR(2) series at n = 200 with M = 20 (1000
+#' replications), with it 6 %.
 #'
-#' Measured size and power of the defaults, side by side with the established tests (tseries'
-#' Teraesvirta and White tests, BDS on AR residuals, McLeod-Li), on the models of the table below
-#' (`bench/power.R`):
+#' Measured rejection rates at 5 % of the defaults (99 surrogates; 100 replications a row, so a
+#' rate near 0.05 is known to about 0.02), side by side with established tests on the same series
+#' (`bench/power.R`, seeded per replication): `surrogates` is `xi_acf(x)`, `residuals` `xi_acf(x,
+#' null = "residuals")`; tseries' Teraesvirta and White tests, BDS (m = 2, eps = one standard
+#' deviation) on the residuals of an AR fit, and McLeod-Li (Ljung-Box on squared AR residuals, 10
+#' lags), all run on the normal scores of x, where they do best (on x itself they reject the
+#' exponential of an AR(1) 80 to 100 % of the time). The AR(1) with t(5) innovations is a null of
+#' the residual test only.
 #'
-#' POWER_TABLE
+#' | model | n | surrogates | residuals | Teraesvirta | White | BDS | McLeod-Li |
+#' |---|---|---|---|---|---|---|---|
+#' | AR(1) 0.6 | 200 | 0.02 | 0.05 | 0.04 | 0.04 | 0.07 | 0.09 |
+#' | exp of AR(1) 0.6 | 200 | 0.03 | 0.03 | 0.06 | 0.06 | 0.11 | 0.04 |
+#' | AR(2) 1.4 -0.7 | 200 | 0.06 | 0.01 | 0.00 | 0.00 | 0.09 | 0.05 |
+#' | TAR 0.9 x inside abs(x) <= 1, -0.3 x outside | 200 | 0.94 | 0.76 | 0.85 | 0.98 | 0.10 | 0.03 |
+#' | `bilinear 0.7 x[t-1] e[t-2]` | 200 | 0.88 | 0.78 | 0.30 | 0.27 | 0.98 | 0.96 |
+#' | `NLMA e + 0.8 (e[t-1]^2 - 1)` | 200 | 0.89 | 0.86 | 1.00 | 1.00 | 0.93 | 0.35 |
+#' | ARCH(1) 0.2 + 0.7 x^2 | 200 | 0.89 | 0.82 | 0.27 | 0.22 | 1.00 | 0.96 |
+#' | GARCH(1,1) 0.1 0.1 0.85 | 200 | 0.16 | 0.14 | 0.07 | 0.05 | 0.32 | 0.52 |
+#' | AR(1) 0.8, t(5) innovations | 200 | 0.32 | 0.04 | 0.08 | 0.07 | 0.08 | 0.01 |
+#' | AR(1) 0.6 | 300 | 0.07 | 0.01 | 0.05 | 0.08 | 0.12 | 0.05 |
+#' | exp of AR(1) 0.6 | 300 | 0.05 | 0.04 | 0.05 | 0.10 | 0.08 | 0.03 |
+#' | AR(2) 1.4 -0.7 | 300 | 0.05 | 0.02 | 0.00 | 0.00 | 0.08 | 0.04 |
+#' | AR(1) 0.8, t(5) innovations | 300 | 0.39 | 0.06 | 0.08 | 0.12 | 0.09 | 0.05 |
+#' | AR(1) 0.6 | 500 | 0.07 | 0.08 | 0.06 | 0.11 | 0.04 | 0.02 |
+#' | exp of AR(1) 0.6 | 500 | 0.03 | 0.05 | 0.06 | 0.04 | 0.10 | 0.03 |
+#' | AR(2) 1.4 -0.7 | 500 | 0.04 | 0.02 | 0.00 | 0.00 | 0.08 | 0.08 |
+#' | TAR 0.9 x inside abs(x) <= 1, -0.3 x outside | 500 | 1.00 | 1.00 | 1.00 | 1.00 | 0.17 | 0.06 |
+#' | `bilinear 0.7 x[t-1] e[t-2]` | 500 | 0.99 | 0.99 | 0.29 | 0.23 | 1.00 | 1.00 |
+#' | `NLMA e + 0.8 (e[t-1]^2 - 1)` | 500 | 1.00 | 1.00 | 1.00 | 1.00 | 1.00 | 0.95 |
+#' | ARCH(1) 0.2 + 0.7 x^2 | 500 | 1.00 | 1.00 | 0.31 | 0.25 | 1.00 | 1.00 |
+#' | GARCH(1,1) 0.1 0.1 0.85 | 500 | 0.60 | 0.61 | 0.08 | 0.07 | 0.67 | 0.90 |
+#' | AR(1) 0.8, t(5) innovations | 500 | 0.44 | 0.03 | 0.06 | 0.08 | 0.07 | 0.06 |
+#'
+#' Cross analysis ([xi_ccf()], n = 300, lags 0 to 5, both directions, global test):
+#'
+#' | pair | rejection rate |
+#' |---|---|
+#' | independent AR(1) 0.5 pair | 0.03 |
+#' | independent AR(1) 0.9 pair | 0.04 |
+#' | independent AR(1) 0.95 pair | 0.10 |
+#' | spillover from iid x | 1.00 |
+#' | spillover from AR(1) 0.5 x | 1.00 |
+#'
+#' The goals met: size within about 0.03 to 0.06 on the nulls (AR(1) 0.6 at n = 300 and 500: 0.07,
+#' within the noise of 100 replications), power at n = 500 of 0.99 or more on TAR, NLMA, ARCH and
+#' bilinear series and 0.60 on GARCH. Not met: at n = 200 McLeod-Li finds the GARCH(1,1) of weak
+#' ARCH effect far more often (0.52 against 0.16), and the cross test rejects 10 % of independent
+#' pairs of AR(1) series with phi = 0.95.
 #'
 #' @section Surrogate scale:
 #' IAAFT surrogates are an accurate null only for near-Gaussian values: on skewed data they
@@ -112,8 +159,8 @@
 #' @param null `"surrogates"` (the default), IAAFT surrogates of the series, or `"residuals"`,
 #'   permutations of the residuals of an autoregressive fit. See the section *What is tested*.
 #' @param neighbours The number M of right nearest neighbours of the boosted xi, a whole number
-#'   from 1 to 1024; by default 20, or `n / 5` for series of fewer than 100 values. `1` gives
-#'   Chatterjee's xi. See the section *Defaults*.
+#'   from 1 to 1024; by default `n / 10` within 20 to 50, or `n / 5` for series of fewer than 100
+#'   values. `1` gives Chatterjee's xi. See the section *Defaults*.
 #' @param ties How ties are handled: `"chatterjee"` (the default), Chatterjee's definition, or
 #'   `"position"`, the rule of the package's registered routines (ties in x kept in their order of
 #'   position, ties in y broken at random).
@@ -189,7 +236,7 @@ xi_acf <- function(x, max_lag = NULL, n_surr = 199, max_iter = 100, alpha = 0.05
   s <- c(s, null = null, ties = ties, surrogate_scale = surrogate_scale, backend = backend,
          list(tsp = stats::tsp(x)))
   if (null == "residuals") {
-    fit <- stats::ar(v, aic = TRUE)
+    fit <- stats::ar(on_surrogate_scale(v, surrogate_scale), aic = TRUE)
     analysed <- as.vector(stats::na.omit(fit$resid))
     check_long_enough(length(analysed), s$max_lag, "the residuals of x", call)
     s$ar_order <- fit$order
@@ -219,19 +266,23 @@ new_xi_acf <- function(raw, series, s) {
   null_max <- t(matrix(raw$maxima, nrow = length(fams)))
   colnames(null_max) <- fams
   joint <- if ("magnitudes" %in% fams) {
-    list(statistic = sum(xi[, "magnitudes"]),
-         null = colSums(matrix(pointwise[, "magnitudes", ], nrow = length(lag))))
+    list(statistic = sum(xi[, "magnitudes"]), null = colSums(lag_rows(pointwise, "magnitudes")))
   }
   tested <- family_tests(xi, null_max, s$alpha, joint)
+  per_family <- function(f) {
+    matrix(vapply(fams, f, numeric(length(lag))), ncol = length(fams), dimnames = list(NULL, fams))
+  }
   structure(
     list(
       lag = lag,
       xi = xi,
-      p_pointwise = sapply(fams, function(f) mc_p_value_rows(xi[, f], pointwise[, f, ])),
+      p_pointwise = per_family(function(f) mc_p_value_rows(xi[, f], lag_rows(pointwise, f))),
       p_family = tested$p_family,
       p_adjusted = tested$p_adjusted,
       significant = tested$significant,
-      threshold_pointwise = sapply(fams, function(f) mc_threshold_rows(pointwise[, f, ], s$alpha)),
+      threshold_pointwise = per_family(function(f) {
+        mc_threshold_rows(lag_rows(pointwise, f), s$alpha)
+      }),
       threshold = tested$threshold,
       joint = tested$joint,
       p_global = tested$p_global,
@@ -243,11 +294,17 @@ new_xi_acf <- function(raw, series, s) {
   )
 }
 
+# One family's surrogate statistics as a matrix, a row per lag and a column per surrogate, whatever
+# the number of lags and surrogates.
+lag_rows <- function(pointwise, family) {
+  matrix(pointwise[, family, ], nrow = dim(pointwise)[1])
+}
+
 #' Methods for xi autocorrelation results
 #'
 #' An `xi_acf` object is what [xi_acf()] returns. `print()` shows, lag by lag and for each family,
-#' the statistic, its p-value in the global test (`p_adjusted`) and its mark; `summary()` gives the global
-#' test and the significant lags; `as.data.frame()` gives one row per lag and family; `plot()`
+#' the statistic, its p-value in the global test (`p_adjusted`) and its mark; `summary()` gives the
+#' global test and the significant lags; `as.data.frame()` gives one row per lag and family; `plot()`
 #' draws one panel per family with the statistics as vertical bars in the manner of
 #' [stats::plot.acf()], the pointwise thresholds as a dashed line, the threshold of the global test
 #' as a solid line and significant lags in their own colour.
@@ -273,15 +330,10 @@ NULL
 #' @export
 as.data.frame.xi_acf <- function(x, row.names = NULL, optional = FALSE, ...) {
   fams <- colnames(x$xi)
-  out <- data.frame(lag = rep(x$lag, length(fams)))
-  if (!is.null(x$settings$tsp)) out$lag_time <- out$lag / x$settings$tsp[3]
-  out$family <- rep(fams, each = length(x$lag))
-  out$xi <- as.vector(x$xi)
-  out$p_pointwise <- as.vector(x$p_pointwise)
-  out$p_family <- as.vector(x$p_family)
-  out$p_adjusted <- as.vector(x$p_adjusted)
-  out$significant <- as.vector(x$significant)
-  out$threshold_pointwise <- as.vector(x$threshold_pointwise)
+  out <- statistic_columns(data.frame(lag = rep(x$lag, length(fams))), x,
+                           rep(fams, each = length(x$lag)),
+                           c("xi", "p_pointwise", "p_family", "p_adjusted", "significant",
+                             "threshold_pointwise"))
   out$threshold <- rep(x$threshold, each = length(x$lag))
   out
 }
@@ -304,9 +356,9 @@ print.xi_acf <- function(x, ...) {
   names(table)[startsWith(names(table), "sig_")] <- ""
   print_table(table)
   if (!is.null(x$joint)) {
-    cat(sprintf("\n  Magnitudes over lags 1 to %d jointly (sum of xi): %s, p = %s %s\n", max(x$lag),
+    cat(sprintf("\n  Magnitudes over lags 1 to %d jointly (sum of xi): %s, p = %s%s\n", max(x$lag),
                 fmt(x$joint$xi), fmt(x$joint$p_adjusted),
-                if (isTRUE(x$joint$significant)) "*" else ""))
+                if (isTRUE(x$joint$significant)) " *" else ""))
   }
   cat(marks_legend(s$alpha), sep = "")
   invisible(x)
@@ -348,7 +400,7 @@ print.summary.xi_acf <- function(x, ...) {
     cat(sprintf("Significant lags, %s: %s\n", f, lag_list(x$significant[[f]], s$tsp)))
     cat(sprintf("  pointwise only at %s: %s (about %s of %d expected by chance)\n",
                 format(s$alpha), lag_list(setdiff(x$pointwise[[f]], x$significant[[f]]), s$tsp),
-                format(round(s$alpha * x$n_lags, 1)), x$n_lags))
+                format(signif(s$alpha * x$n_lags, 2)), x$n_lags))
   }
   if (!is.null(x$joint)) {
     cat(sprintf("Magnitudes over all lags jointly (sum of xi): %s, p = %s%s\n", fmt(x$joint$xi),

@@ -23,16 +23,22 @@
 #' lost the data's lead-lag structure: the lag-0 test almost never fires, even on strong
 #' simultaneous dependence, and the lagged test fires on any linear lagged coupling. Use it to
 #' reproduce results obtained with it, not to decide whether two series depend on each other.
-#' Measured rejection rates of the earlier family-wise tests at 5 % (n = 300, 5 lags, 99
-#' surrogates, 100 pairs a row, lag-0 test / lagged test; `bench/null-rates.R`):
+#' Measured with `bench/null-rates.R` (n = 300, 5 lags, 99 surrogates, M = 20 neighbours, 100 pairs
+#' a row, x an AR(1) with phi = 0.5 and noise of standard deviation 1 unless said otherwise): the
+#' share of pairs with a lag-0 statistic declared / a later-lag statistic declared / a rejection
+#' of the global test at 5 %:
 #'
 #' | pair of series | `"shared_phases"` | `"independent"` |
 #' |---|---|---|
-#' | two independent AR(1), phi = 0.5 (nothing to find) | 0.00 / 0.00 | 0.03 / 0.07 |
-#' | two independent AR(1), phi = 0.9 (nothing to find) | 0.00 / 0.00 | 0.05 / 0.04 |
-#' | `y[t] = 0.8 x[t] + noise` (lag 0) | 0.00 / 0.02 | 1.00 / 0.26 |
-#' | `y[t] = 0.8 x[t - 2] + noise` (linear, lag 2) | 0.00 / 0.99 | 0.18 / 1.00 |
-#' | `y[t] = 0.5 (x[t - 1]^2 - 1) + noise` (nonlinear, lag 1) | 0.00 / 0.82 | 0.06 / 0.86 |
+#' | two independent AR(1), phi = 0.5 (nothing to find) | 0.00 / 0.01 / 0.01 | 0.03 / 0.04 / 0.07 |
+#' | two independent AR(1), phi = 0.9 (nothing to find) | 0.00 / 0.00 / 0.00 | 0.03 / 0.05 / 0.06 |
+#' | `y[t] = 0.8 x[t] + noise` (lag 0) | 0.00 / 0.08 / 0.08 | 1.00 / 0.86 / 1.00 |
+#' | `y[t] = 0.8 x[t - 2] + noise` (linear, lag 2) | 0.00 / 1.00 / 1.00 | 0.07 / 1.00 / 1.00 |
+#' | `y[t] = 0.5 (x[t - 1]^2 - 1) + noise` (nonlinear, lag 1) | 0.00 / 1.00 / 1.00 | 0.14 / 1.00 / 1.00 |
+#'
+#' Where x is autocorrelated, a dependence at one lag is a real, weaker dependence at the
+#' neighbouring lags too, which is why the independence null also declares later lags of the
+#' lag-0 pair. The shared-phase null never found the lag-0 dependence.
 #'
 #' @section How the answer is given:
 #' The statistics form families: lag 0 and the later lags apart (their null distributions
@@ -214,13 +220,8 @@ as.data.frame.xi_ccf <- function(x, row.names = NULL, optional = FALSE, ...) {
   grid <- expand.grid(lag = x$lag, direction = seq_along(d$direction), family = d$family,
                       stringsAsFactors = FALSE)
   out <- data.frame(lead = leads[grid$direction], follow = follows[grid$direction], lag = grid$lag)
-  if (!is.null(x$settings$tsp)) out$lag_time <- out$lag / x$settings$tsp[3]
-  out$family <- grid$family
-  out$xi <- as.vector(x$xi)
-  out$p_pointwise <- as.vector(x$p_pointwise)
-  out$p_family <- as.vector(x$p_family)
-  out$p_adjusted <- as.vector(x$p_adjusted)
-  out$significant <- as.vector(x$significant)
+  out <- statistic_columns(out, x, grid$family,
+                           c("xi", "p_pointwise", "p_family", "p_adjusted", "significant"))
   out$threshold <- x$threshold[cbind(ifelse(grid$lag == 0, "lag0", "lagged"), grid$family)]
   out
 }

@@ -37,7 +37,11 @@
 #' IAAFT surrogates keep a series' values, ties included, but cannot keep the serial dependence of
 #' a coarsely discretised series. The lagged analyses warn when a series takes fewer than 5
 #' distinct values: on such series the surrogate null is known to be approximate.
-#' HEAVILY_TIED_RATES
+#' Measured with the defaults of [xi_acf()] (5 lags, global test at 5 %, 39 surrogates, 500 series
+#' of n = 200 a row; `bench/null-breakers.R` in the source repository), an AR(1) with phi = 0.6 was
+#' rejected 5.0 % of the time; cut at its terciles into 3 levels, 20 %; cut at 0 into 2 levels,
+#' 43 %; Poisson counts (about 8 distinct values) were rejected 6.4 % of the time. Rounded series
+#' with 7 levels or more, and counts, are safe; series with 2 to 4 levels are not.
 #'
 #' With a matrix or data frame of series as `x` and no `y`, `xi_cor()` returns the matrix of xi
 #' over all ordered pairs of its columns, like [cor()]: the cell in row i and column j is
@@ -99,17 +103,14 @@ xi_cor <- function(x, y = NULL, ties = c("chatterjee", "position"), neighbours =
     fail(call, "`x` and `y` must have at least 2 values, not ", length(aligned$x))
   }
   xi <- xi_pair(aligned$x, aligned$y, ties, neighbours)
-  warn_if_undefined(is.na(xi), call)
+  if (is.na(xi)) {
+    warning(simpleWarning("`y` is constant, so xi is undefined: NA", call))
+  }
   if (!is.null(aligned$window)) attr(xi, "window") <- aligned$window$label
   xi
 }
 
-# Under Chatterjee's rule a constant y has no xi; say so, as cor() does for a zero spread.
-warn_if_undefined <- function(undefined, call) {
-  if (any(undefined)) {
-    warning(simpleWarning("`y` is constant (in some pair), so xi is undefined there: NA", call))
-  }
-}
+
 
 # xi of every ordered pair of columns of a matrix or data frame, row by row.
 xi_cor_columns <- function(X, ties, neighbours, call) {
@@ -131,7 +132,11 @@ xi_cor_columns <- function(X, ties, neighbours, call) {
       out[i, j] <- xi_pair(columns[, i], columns[, j], ties, neighbours)
     }
   }
-  warn_if_undefined(is.na(out), call)
+  constant <- colnames(columns)[colSums(is.na(out)) == k]
+  if (length(constant) > 0) {
+    warning(simpleWarning(paste0("column(s) ", paste(constant, collapse = ", "), " of `x` are ",
+                                 "constant, so xi with them as `y` is undefined: NA"), call))
+  }
   out
 }
 

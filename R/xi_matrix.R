@@ -127,13 +127,8 @@ cells_data_frame <- function(x) {
                       stringsAsFactors = FALSE)
   threshold <- x$threshold[cbind(ifelse(grid$lag == 0, "lag0", "lagged"), grid$family)]
   threshold[grid$lead == grid$follow] <- NA
-  out <- data.frame(grid[c("lead", "follow", "lag")])
-  if (!is.null(x$settings$tsp)) out$lag_time <- out$lag / x$settings$tsp[3]
-  out$family <- grid$family
-  out$xi <- as.vector(x$xi)
-  out$p_family <- as.vector(x$p_family)
-  out$p_adjusted <- as.vector(x$p_adjusted)
-  out$significant <- as.vector(x$significant)
+  out <- statistic_columns(data.frame(grid[c("lead", "follow", "lag")]), x, grid$family,
+                           c("xi", "p_family", "p_adjusted", "significant"))
   out$threshold <- threshold
   out
 }
@@ -207,7 +202,7 @@ summary.xi_matrix <- function(object, ...) {
   cells <- cells_data_frame(object)
   cross <- cells[cells$lead != cells$follow, ]
   per_lag <- stats::aggregate(significant ~ lag + family, data = cross, FUN = sum)
-  per_lag$cross_pairs <- nrow(cross) / nrow(per_lag)
+  per_lag$cross_pairs <- nrow(cross) %/% nrow(per_lag)
   structure(
     list(
       settings = object$settings,

@@ -1,6 +1,7 @@
-# Rejection rates of the family-wise tests of xi_ccf at 5 % under both nulls, on pairs of series
-# with nothing to find and with dependence at lag 0, at a linear lag and at a nonlinear lag: the
-# table in ?xi_ccf. n = 300, 5 lags, 99 surrogates, both directions.
+# Rejection rates of xi_ccf's global test at 5 % under both nulls, on pairs of series with nothing
+# to find and with dependence at lag 0, at a linear lag and at a nonlinear lag, with how often a
+# lag-0 statistic and a later-lag statistic were declared significant: the table in ?xi_ccf.
+# n = 300, 5 lags, 99 surrogates, both directions, the other settings at their defaults.
 #
 #   R_LIBS=<library with morva> Rscript bench/null-rates.R [pairs per row]
 suppressPackageStartupMessages(library(morva))
@@ -27,15 +28,15 @@ rate <- function(make, null, seed) {
   p <- vapply(seq_len(pairs), function(i) {
     s <- make()
     cc <- xi_ccf(s$x, s$y, max_lag = 5, n_surr = 99, null = null)
-    c(min(cc$p_value[1, ]), min(cc$p_value[-1, ]))
-  }, numeric(2))
-  sprintf("%.2f / %.2f", mean(p[1, ] <= 0.05), mean(p[2, ] <= 0.05))
+    c(any(cc$significant[1, , ]), any(cc$significant[-1, , ]), cc$p_global <= 0.05)
+  }, numeric(3))
+  sprintf("%.2f / %.2f / %.2f", mean(p[1, ]), mean(p[2, ]), mean(p[3, ]))
 }
 
 rows <- lapply(seq_along(cases), function(i) {
   data.frame(pair = names(cases)[i], shared_phases = rate(cases[[i]], "shared_phases", i),
              independent = rate(cases[[i]], "independent", i))
 })
-cat(sprintf("Family-wise rejection rates at 5 %%, lag-0 test / lagged test, %d pairs per row\n",
-            pairs))
+cat(sprintf(paste("Share of pairs with a lag-0 statistic declared / a later-lag statistic declared /",
+                  "a global rejection, at 5 %%, %d pairs per row\n"), pairs))
 print(do.call(rbind, rows), row.names = FALSE, right = FALSE)

@@ -13,7 +13,8 @@ distributions drawn from IAAFT surrogates:
 \details{
 \itemize{
 \item \code{\link[=xi_cor]{xi_cor()}}: the xi coefficient of two series;
-\item \code{\link[=xi_acf]{xi_acf()}}: the xi autocorrelation of one series, with pointwise and family-wise tests;
+\item \code{\link[=xi_acf]{xi_acf()}}: the xi autocorrelation of one series, tested against IAAFT surrogates or, for
+nonlinearity, against permutations of the residuals of an autoregressive fit;
 \item \code{\link[=xi_ccf]{xi_ccf()}}: the xi cross-correlation of two series in both lead directions;
 \item \code{\link[=xi_matrix]{xi_matrix()}}: the lagged xi matrix of several series;
 \item \code{\link[=iaaft]{iaaft()}}: IAAFT surrogates of a series.

@@ -35,8 +35,8 @@ units of a time series), \code{family}, \code{xi}, \code{p_pointwise}, \code{p_f
 }
 \description{
 An \code{xi_acf} object is what \code{\link[=xi_acf]{xi_acf()}} returns. \code{print()} shows, lag by lag and for each family,
-the statistic, its p-value in the global test (\code{p_adjusted}) and its mark; \code{summary()} gives the global
-test and the significant lags; \code{as.data.frame()} gives one row per lag and family; \code{plot()}
+the statistic, its p-value in the global test (\code{p_adjusted}) and its mark; \code{summary()} gives the
+global test and the significant lags; \code{as.data.frame()} gives one row per lag and family; \code{plot()}
 draws one panel per family with the statistics as vertical bars in the manner of
 \code{\link[stats:plot.acf]{stats::plot.acf()}}, the pointwise thresholds as a dashed line, the threshold of the global test
 as a solid line and significant lags in their own colour.

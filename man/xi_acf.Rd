@@ -35,8 +35,8 @@ cost power: a dependence at a short lag is diluted among the maxima of many lags
 permutations of the residuals of an autoregressive fit. See the section \emph{What is tested}.}
 
 \item{neighbours}{The number M of right nearest neighbours of the boosted xi, a whole number
-from 1 to 1024; by default 20, or \code{n / 5} for series of fewer than 100 values. \code{1} gives
-Chatterjee's xi. See the section \emph{Defaults}.}
+from 1 to 1024; by default \code{n / 10} within 20 to 50, or \code{n / 5} for series of fewer than 100
+values. \code{1} gives Chatterjee's xi. See the section \emph{Defaults}.}
 
 \item{ties}{How ties are handled: \code{"chatterjee"} (the default), Chatterjee's definition, or
 \code{"position"}, the rule of the package's registered routines (ties in x kept in their order of
@@ -136,21 +136,67 @@ than \code{1 / alpha - 1} surrogates no lag can be significant.
 
 \section{Defaults}{
 
-The defaults \code{neighbours = 20}, \code{max_lag = 5} and \code{end_match = TRUE} were chosen by a Monte Carlo
-study (\code{bench/tune-defaults.R} in the source repository: n = 100 and 250, 99 surrogates, 100
+The defaults \code{neighbours} (a tenth of the series' length, at least 20 and at most 50; a fifth of
+a series of fewer than 100 values), \code{max_lag = 5} and \code{end_match = TRUE} were chosen by Monte
+Carlo studies (\code{bench/tune-defaults.R} in the source repository: 99 surrogates, 60 to 100
 replications a cell) on a tuning set of models that is not the one reported below: AR(1) with
 phi = 0.3 and 0.9 and an AR(2) with complex roots (nulls), ARCH(1) 0.3 + 0.5 x^2, GARCH(1,1)
 0.05/0.15/0.8, a bilinear, a nonlinear moving average, a threshold and a sign autoregression
-with smaller coefficients than the reported ones. Mean power over the six alternatives at n =
-250 rose with M (M = 1, 5, 10, 20: 0.15, 0.39, 0.52, 0.61) and fell with the window (5 lags:
-0.61; 10 log10(n) = 23 lags: 0.56). Without end matching the test rejected 15 \% of AR(2)
-series at n = 200 with M = 20 (1000 replications), with it 6 \%.
+with smaller coefficients than the reported ones. At n = 250 the mean power over the six
+alternatives rose with M (M = 1, 5, 10, 20: 0.15, 0.39, 0.52, 0.61 in one study; M = 5, 10,
+25, 50: 0.42, 0.58, 0.68, 0.70 in another), flattening from about M = n / 10, and fell with the
+window (5 lags: 0.61; 10 log10(n) = 23 lags: 0.56, at M = 20). At n = 100, M = 20 and 10 were
+alike. Without end matching the test rejected 15 \% of AR(2) series at n = 200 with M = 20 (1000
+replications), with it 6 \%.
 
-Measured size and power of the defaults, side by side with the established tests (tseries'
-Teraesvirta and White tests, BDS on AR residuals, McLeod-Li), on the models of the table below
-(\code{bench/power.R}):
+Measured rejection rates at 5 \% of the defaults (99 surrogates; 100 replications a row, so a
+rate near 0.05 is known to about 0.02), side by side with established tests on the same series
+(\code{bench/power.R}, seeded per replication): \code{surrogates} is \code{xi_acf(x)}, \code{residuals} \code{xi_acf(x, null = "residuals")}; tseries' Teraesvirta and White tests, BDS (m = 2, eps = one standard
+deviation) on the residuals of an AR fit, and McLeod-Li (Ljung-Box on squared AR residuals, 10
+lags), all run on the normal scores of x, where they do best (on x itself they reject the
+exponential of an AR(1) 80 to 100 \% of the time). The AR(1) with t(5) innovations is a null of
+the residual test only.\tabular{llllllll}{
+   model \tab n \tab surrogates \tab residuals \tab Teraesvirta \tab White \tab BDS \tab McLeod-Li \cr
+   AR(1) 0.6 \tab 200 \tab 0.02 \tab 0.05 \tab 0.04 \tab 0.04 \tab 0.07 \tab 0.09 \cr
+   exp of AR(1) 0.6 \tab 200 \tab 0.03 \tab 0.03 \tab 0.06 \tab 0.06 \tab 0.11 \tab 0.04 \cr
+   AR(2) 1.4 -0.7 \tab 200 \tab 0.06 \tab 0.01 \tab 0.00 \tab 0.00 \tab 0.09 \tab 0.05 \cr
+   TAR 0.9 x inside abs(x) <= 1, -0.3 x outside \tab 200 \tab 0.94 \tab 0.76 \tab 0.85 \tab 0.98 \tab 0.10 \tab 0.03 \cr
+   \verb{bilinear 0.7 x[t-1] e[t-2]} \tab 200 \tab 0.88 \tab 0.78 \tab 0.30 \tab 0.27 \tab 0.98 \tab 0.96 \cr
+   \verb{NLMA e + 0.8 (e[t-1]^2 - 1)} \tab 200 \tab 0.89 \tab 0.86 \tab 1.00 \tab 1.00 \tab 0.93 \tab 0.35 \cr
+   ARCH(1) 0.2 + 0.7 x^2 \tab 200 \tab 0.89 \tab 0.82 \tab 0.27 \tab 0.22 \tab 1.00 \tab 0.96 \cr
+   GARCH(1,1) 0.1 0.1 0.85 \tab 200 \tab 0.16 \tab 0.14 \tab 0.07 \tab 0.05 \tab 0.32 \tab 0.52 \cr
+   AR(1) 0.8, t(5) innovations \tab 200 \tab 0.32 \tab 0.04 \tab 0.08 \tab 0.07 \tab 0.08 \tab 0.01 \cr
+   AR(1) 0.6 \tab 300 \tab 0.07 \tab 0.01 \tab 0.05 \tab 0.08 \tab 0.12 \tab 0.05 \cr
+   exp of AR(1) 0.6 \tab 300 \tab 0.05 \tab 0.04 \tab 0.05 \tab 0.10 \tab 0.08 \tab 0.03 \cr
+   AR(2) 1.4 -0.7 \tab 300 \tab 0.05 \tab 0.02 \tab 0.00 \tab 0.00 \tab 0.08 \tab 0.04 \cr
+   AR(1) 0.8, t(5) innovations \tab 300 \tab 0.39 \tab 0.06 \tab 0.08 \tab 0.12 \tab 0.09 \tab 0.05 \cr
+   AR(1) 0.6 \tab 500 \tab 0.07 \tab 0.08 \tab 0.06 \tab 0.11 \tab 0.04 \tab 0.02 \cr
+   exp of AR(1) 0.6 \tab 500 \tab 0.03 \tab 0.05 \tab 0.06 \tab 0.04 \tab 0.10 \tab 0.03 \cr
+   AR(2) 1.4 -0.7 \tab 500 \tab 0.04 \tab 0.02 \tab 0.00 \tab 0.00 \tab 0.08 \tab 0.08 \cr
+   TAR 0.9 x inside abs(x) <= 1, -0.3 x outside \tab 500 \tab 1.00 \tab 1.00 \tab 1.00 \tab 1.00 \tab 0.17 \tab 0.06 \cr
+   \verb{bilinear 0.7 x[t-1] e[t-2]} \tab 500 \tab 0.99 \tab 0.99 \tab 0.29 \tab 0.23 \tab 1.00 \tab 1.00 \cr
+   \verb{NLMA e + 0.8 (e[t-1]^2 - 1)} \tab 500 \tab 1.00 \tab 1.00 \tab 1.00 \tab 1.00 \tab 1.00 \tab 0.95 \cr
+   ARCH(1) 0.2 + 0.7 x^2 \tab 500 \tab 1.00 \tab 1.00 \tab 0.31 \tab 0.25 \tab 1.00 \tab 1.00 \cr
+   GARCH(1,1) 0.1 0.1 0.85 \tab 500 \tab 0.60 \tab 0.61 \tab 0.08 \tab 0.07 \tab 0.67 \tab 0.90 \cr
+   AR(1) 0.8, t(5) innovations \tab 500 \tab 0.44 \tab 0.03 \tab 0.06 \tab 0.08 \tab 0.07 \tab 0.06 \cr
+}
 
-POWER_TABLE
+
+Cross analysis (\code{\link[=xi_ccf]{xi_ccf()}}, n = 300, lags 0 to 5, both directions, global test):\tabular{ll}{
+   pair \tab rejection rate \cr
+   independent AR(1) 0.5 pair \tab 0.03 \cr
+   independent AR(1) 0.9 pair \tab 0.04 \cr
+   independent AR(1) 0.95 pair \tab 0.10 \cr
+   spillover from iid x \tab 1.00 \cr
+   spillover from AR(1) 0.5 x \tab 1.00 \cr
+}
+
+
+The goals met: size within about 0.03 to 0.06 on the nulls (AR(1) 0.6 at n = 300 and 500: 0.07,
+within the noise of 100 replications), power at n = 500 of 0.99 or more on TAR, NLMA, ARCH and
+bilinear series and 0.60 on GARCH. Not met: at n = 200 McLeod-Li finds the GARCH(1,1) of weak
+ARCH effect far more often (0.52 against 0.16), and the cross test rejects 10 \% of independent
+pairs of AR(1) series with phi = 0.95.
 }
 
 \section{Surrogate scale}{

@@ -40,8 +40,8 @@ separate univariate IAAFT surrogates for each series, or \code{"shared_phases"},
 IAAFT surrogates of the pair. See the section \emph{What is tested}.}
 
 \item{neighbours}{The number M of right nearest neighbours of the boosted xi, a whole number
-from 1 to 1024; by default 20, or \code{n / 5} for series of fewer than 100 values. \code{1} gives
-Chatterjee's xi. See the section \emph{Defaults}.}
+from 1 to 1024; by default \code{n / 10} within 20 to 50, or \code{n / 5} for series of fewer than 100
+values. \code{1} gives Chatterjee's xi. See the section \emph{Defaults}.}
 
 \item{ties}{How ties are handled: \code{"chatterjee"} (the default), Chatterjee's definition, or
 \code{"position"}, the rule of the package's registered routines (ties in x kept in their order of
@@ -102,15 +102,22 @@ tightly coupled at lag 0 as the two spectra allow, whatever the data's own coupl
 lost the data's lead-lag structure: the lag-0 test almost never fires, even on strong
 simultaneous dependence, and the lagged test fires on any linear lagged coupling. Use it to
 reproduce results obtained with it, not to decide whether two series depend on each other.
-Measured rejection rates of the earlier family-wise tests at 5 \% (n = 300, 5 lags, 99
-surrogates, 100 pairs a row, lag-0 test / lagged test; \code{bench/null-rates.R}):\tabular{lll}{
+Measured with \code{bench/null-rates.R} (n = 300, 5 lags, 99 surrogates, M = 20 neighbours, 100 pairs
+a row, x an AR(1) with phi = 0.5 and noise of standard deviation 1 unless said otherwise): the
+share of pairs with a lag-0 statistic declared / a later-lag statistic declared / a rejection
+of the global test at 5 \%:\tabular{lll}{
    pair of series \tab \code{"shared_phases"} \tab \code{"independent"} \cr
-   two independent AR(1), phi = 0.5 (nothing to find) \tab 0.00 / 0.00 \tab 0.03 / 0.07 \cr
-   two independent AR(1), phi = 0.9 (nothing to find) \tab 0.00 / 0.00 \tab 0.05 / 0.04 \cr
-   \verb{y[t] = 0.8 x[t] + noise} (lag 0) \tab 0.00 / 0.02 \tab 1.00 / 0.26 \cr
-   \verb{y[t] = 0.8 x[t - 2] + noise} (linear, lag 2) \tab 0.00 / 0.99 \tab 0.18 / 1.00 \cr
-   \code{y[t] = 0.5 (x[t - 1]^2 - 1) + noise} (nonlinear, lag 1) \tab 0.00 / 0.82 \tab 0.06 / 0.86 \cr
+   two independent AR(1), phi = 0.5 (nothing to find) \tab 0.00 / 0.01 / 0.01 \tab 0.03 / 0.04 / 0.07 \cr
+   two independent AR(1), phi = 0.9 (nothing to find) \tab 0.00 / 0.00 / 0.00 \tab 0.03 / 0.05 / 0.06 \cr
+   \verb{y[t] = 0.8 x[t] + noise} (lag 0) \tab 0.00 / 0.08 / 0.08 \tab 1.00 / 0.86 / 1.00 \cr
+   \verb{y[t] = 0.8 x[t - 2] + noise} (linear, lag 2) \tab 0.00 / 1.00 / 1.00 \tab 0.07 / 1.00 / 1.00 \cr
+   \code{y[t] = 0.5 (x[t - 1]^2 - 1) + noise} (nonlinear, lag 1) \tab 0.00 / 1.00 / 1.00 \tab 0.14 / 1.00 / 1.00 \cr
 }
+
+
+Where x is autocorrelated, a dependence at one lag is a real, weaker dependence at the
+neighbouring lags too, which is why the independence null also declares later lags of the
+lag-0 pair. The shared-phase null never found the lag-0 dependence.
 }
 
 \section{How the answer is given}{

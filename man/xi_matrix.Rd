@@ -37,8 +37,8 @@ separate univariate IAAFT surrogates for each series, or \code{"shared_phases"},
 IAAFT surrogates of all series together.}
 
 \item{neighbours}{The number M of right nearest neighbours of the boosted xi, a whole number
-from 1 to 1024; by default 20, or \code{n / 5} for series of fewer than 100 values. \code{1} gives
-Chatterjee's xi. See the section \emph{Defaults}.}
+from 1 to 1024; by default \code{n / 10} within 20 to 50, or \code{n / 5} for series of fewer than 100
+values. \code{1} gives Chatterjee's xi. See the section \emph{Defaults}.}
 
 \item{ties}{How ties are handled: \code{"chatterjee"} (the default), Chatterjee's definition, or
 \code{"position"}, the rule of the package's registered routines (ties in x kept in their order of

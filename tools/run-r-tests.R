@@ -2,6 +2,8 @@
 # (counted in tests, a test failing when any of its expectations fails or it errors) to the file
 # named on the command line.
 out <- commandArgs(trailingOnly = TRUE)[1]
+# testthat skips snapshot tests on CRAN, which is what it assumes unless told otherwise.
+Sys.setenv(NOT_CRAN = "true")
 results <- testthat::test_dir(
   "tests/testthat",
   package = "morva", load_package = "installed",

@@ -87,7 +87,8 @@ void neighbour_jump_sums(const arma::uword* lead_order, arma::uword n, arma::uwo
     }
   };
 
-  const int steps_per_carry = steps_per_block / static_cast<int>(neighbours);
+  // A lane's sum is read as unsigned 32 bits: 64 jumps below 2^26 fit before it is carried over.
+  const int steps_per_carry = 64 / static_cast<int>(neighbours);
   arma::uword seen = 0;
   int steps = 0;
   for (const arma::uword* p = lead_order; p != lead_order + n; ++p) {

@@ -34,7 +34,7 @@ class rank_table {
   // The boosted xi with the jumps to `neighbours` right nearest neighbours (at most
   // max_neighbours, on segments shorter than neighbour_max_length, where every sum stays exact):
   // the value lag_pair_statistic gives a pair without ties.
-  static constexpr arma::uword max_neighbours = 32;
+  static constexpr arma::uword max_neighbours = 64;
   static constexpr arma::uword neighbour_max_length = arma::uword(1) << 22;
   void xi_of_lead(const arma::uword* lead_order, arma::uword n, arma::uword neighbours, double* xi);
 

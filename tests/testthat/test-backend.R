@@ -104,3 +104,22 @@ test_that("no surrogates is one empty batch, without progress", {
     expect_identical(counted$total, 0, label = backend)
   }
 })
+
+test_that("an analysis under the future backend gives the same result with one or two workers", {
+  skip_if_not_installed("future")
+  skip_if_not_installed("future.apply")
+  previous <- future::plan()
+  on.exit(future::plan(previous), add = TRUE)
+  set.seed(21)
+  x <- as.numeric(stats::arima.sim(list(ar = 0.5), 120))^2
+  # 30 surrogates are two chunks, so the two workers each compute one.
+  run_under <- function(...) {
+    future::plan(...)
+    run_from_seed(22, xi_acf(x, max_lag = 3, n_surr = 30, neighbours = 5, backend = "future"))
+  }
+  sequential <- run_under(future::sequential)
+  parallel <- run_under(future::multisession, workers = 2)
+  expect_identical(dim(sequential$value$null$pointwise), c(3L, 2L, 30L))
+  expect_identical(parallel$value, sequential$value)
+  expect_identical(parallel$seed, sequential$seed)
+})

@@ -26,7 +26,9 @@ test_that("statistics and draws are those of the plain composition, on tied and 
     list(k = 2, n = 33, null = "independent", ties = "chatterjee", neighbours = 5, tied = FALSE),
     list(k = 1, n = 28, null = "permutation", ties = "position", neighbours = 4, tied = FALSE),
     list(k = 3, n = 31, null = "independent", ties = "chatterjee", neighbours = 1, tied = FALSE),
-    list(k = 2, n = 50, null = "independent", ties = "chatterjee", neighbours = 40, tied = FALSE)
+    list(k = 2, n = 50, null = "independent", ties = "chatterjee", neighbours = 40, tied = FALSE),
+    list(k = 4, n = 90, null = "independent", ties = "chatterjee", neighbours = 64, tied = FALSE),
+    list(k = 4, n = 90, null = "permutation", ties = "chatterjee", neighbours = 70, tied = FALSE)
   )
   for (i in seq_along(cases)) {
     case <- cases[[i]]

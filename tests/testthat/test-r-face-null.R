@@ -61,7 +61,7 @@ test_that("the residual null permutes the residuals of the AR fit", {
   set.seed(66)
   x <- as.numeric(stats::arima.sim(list(ar = 0.7), 80, rand.gen = function(n) stats::rt(n, 5)))
   got <- run_from_seed(67, xi_acf(x, max_lag = 3, n_surr = 5, null = "residuals", neighbours = 5))
-  fit <- stats::ar(x, aic = TRUE)
+  fit <- stats::ar(morva:::normal_scores(x), aic = TRUE)
   r <- as.vector(stats::na.omit(fit$resid))
   want <- run_from_seed(67, lagged_analysis_oracle(matrix(r), cbind(1, 1, 1:3), cbind(1, 1, 1:3),
                                                    5, 100, "chatterjee", 5, TRUE, "permutation"))

@@ -42,14 +42,15 @@ test_that("print, summary, plot and as.data.frame work for every result", {
   results <- list(
     acf = xi_acf(r[, "DAX"], max_lag = 4, n_surr = 19),
     acf_few = xi_acf(r[, "DAX"], max_lag = 4, n_surr = 5, magnitudes = FALSE),
+    acf_one_lag = xi_acf(r[, "DAX"], max_lag = 1, n_surr = 0),
     acf_residuals = xi_acf(r[, "DAX"], max_lag = 2, n_surr = 9, null = "residuals"),
     ccf = xi_ccf(r[, "DAX"], r[, "FTSE"], max_lag = 3, n_surr = 19),
     ccf_one_way = xi_ccf(r[, "DAX"], r[, "FTSE"], max_lag = 0, n_surr = 5, bidirectional = FALSE),
     matrix = xi_matrix(r, max_lag = 2, n_surr = 19),
     matrix_few = xi_matrix(r[, 1:2], max_lag = 0, n_surr = 5)
   )
-  rows <- c(acf = 8, acf_few = 4, acf_residuals = 4, ccf = 16, ccf_one_way = 2, matrix = 96,
-            matrix_few = 8)
+  rows <- c(acf = 8, acf_few = 4, acf_one_lag = 2, acf_residuals = 4, ccf = 16, ccf_one_way = 2,
+            matrix = 96, matrix_few = 8)
   grDevices::png(file.path(tempdir(), "morva-plot-%02d.png"))
   on.exit(grDevices::dev.off())
   for (name in names(results)) {

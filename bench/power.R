@@ -1,0 +1,250 @@
+# Size and power of morva's tests of serial and cross dependence at their defaults, side by side
+# with peer tests run on the same simulated series.
+#
+#   R_LIBS=<library with morva> Rscript bench/power.R [reps] [n...] [--prototype]
+#
+# reps (default 50) replications a row; n (default 200 300 500): the univariate models run at
+# n = 200 and 500, the null models and the cross rows at n = 300. --prototype computes the morva
+# columns with the R prototype of bench/prototype.R (at the defaults chosen by
+# bench/tune-defaults.R) instead of the package; it is used by itself when the installed morva has
+# no residual null yet. Writes a markdown table to stdout and bench/out/power.csv.
+# MORVA_STUDY_CORES (default 1) runs replications in parallel.
+#
+# Replication `rep` of model `i` at length n simulates its series after
+# set.seed(10000 * n + 1000 * i + rep) (cross rows: i = 101 to 105); every test of it then starts
+# from that seed + 500000, so that no test's draws depend on which tests ran before it.
+#
+# Peers: tseries::terasvirta.test and tseries::white.test on the series; tseries::bds.test
+# (m = 2, eps = 1 standard deviation of the residuals) and McLeod-Li (Ljung-Box on the squared
+# residuals, 10 lags) on the residuals of ar(x) (Yule-Walker, order by AIC). Each peer runs on the
+# series itself (x) and on its normal scores (z). Every test rejects at 5 %.
+
+script_dir <- dirname(sub("^--file=", "", grep("^--file=", commandArgs(), value = TRUE)))
+source(file.path(script_dir, "prototype.R"))
+suppressPackageStartupMessages(library(tseries))
+
+args <- commandArgs(trailingOnly = TRUE)
+use_prototype <- "--prototype" %in% args ||
+  !("null" %in% names(formals(morva::xi_acf)))
+numbers <- suppressWarnings(as.integer(args[args != "--prototype"]))
+reps <- if (length(numbers) >= 1 && !is.na(numbers[1])) numbers[1] else 50L
+sizes <- if (length(numbers) >= 2) numbers[-1] else c(200L, 300L, 500L)
+cores <- as.integer(Sys.getenv("MORVA_STUDY_CORES", "1"))
+out_dir <- file.path(script_dir, "out")
+dir.create(out_dir, showWarnings = FALSE)
+level <- 0.05
+n_surr <- 99
+
+# The defaults the prototype runs at (bench/tune-defaults.R).
+prototype_m <- 20
+prototype_window <- 5
+prototype_end_share <- 0.9
+
+# p-values of morva's tests: the surrogate test of serial dependence, the residual null.
+morva_serial <- function(x) {
+  if (use_prototype) {
+    return(c(
+      surrogate = prototype_acf(x, prototype_m, prototype_window, n_surr,
+                                prototype_end_share)$p_global,
+      residual = prototype_residual_acf(x, prototype_m, prototype_window, n_surr)$p_global))
+  }
+  c(surrogate = summary(morva::xi_acf(x, n_surr = n_surr))$p_global,
+    residual = summary(morva::xi_acf(x, n_surr = n_surr, null = "residuals"))$p_global)
+}
+
+# p-value of morva's cross test (lags 0 to 5, both lead directions).
+morva_cross <- function(x, y) {
+  if (use_prototype) {
+    return(prototype_ccf(x, y, prototype_m, 5, n_surr, prototype_end_share)$p_global)
+  }
+  summary(morva::xi_ccf(x, y, max_lag = 5, n_surr = n_surr))$p_global
+}
+
+peers <- function(x) {
+  r <- ar_residuals(x)
+  c(terasvirta = tseries::terasvirta.test(stats::ts(x))$p.value,
+    white = tseries::white.test(stats::ts(x))$p.value,
+    bds = tseries::bds.test(r, m = 2, eps = stats::sd(r))$p.value[1],
+    mcleod_li = stats::Box.test(r^2, lag = 10, type = "Ljung-Box")$p.value)
+}
+
+burn_in <- 200
+recursion <- function(step, innovation = stats::rnorm) {
+  function(n) {
+    total <- n + burn_in
+    e <- innovation(total)
+    x <- numeric(total)
+    state <- new.env()
+    state$h <- 1
+    for (t in 3:total) x[t] <- step(x, e, t, state)
+    x[(burn_in + 1):total]
+  }
+}
+ar1 <- function(phi) recursion(function(x, e, t, s) phi * x[t - 1] + e[t])
+
+# role: what the row measures for each morva test ("size" or "power"; NA where the row is not a
+# null of that test and says nothing about its goal).
+univariate <- list(
+  list(name = "AR(1) 0.6", make = ar1(0.6), surrogate = "size", residual = "size"),
+  list(name = "exp of AR(1) 0.6", make = function(n) exp(ar1(0.6)(n)), surrogate = "size",
+       residual = NA),
+  list(name = "AR(2) 1.4 -0.7", make = recursion(function(x, e, t, s) {
+    1.4 * x[t - 1] - 0.7 * x[t - 2] + e[t]
+  }), surrogate = "size", residual = "size"),
+  list(name = "TAR 0.9 x inside abs(x) <= 1, -0.3 x outside", make = recursion(function(x, e, t, s) {
+    (if (abs(x[t - 1]) <= 1) 0.9 else -0.3) * x[t - 1] + e[t]
+  }), surrogate = "power", residual = "power"),
+  list(name = "bilinear 0.7 x[t-1] e[t-2]", make = recursion(function(x, e, t, s) {
+    0.7 * x[t - 1] * e[t - 2] + e[t]
+  }), surrogate = "power", residual = "power"),
+  list(name = "NLMA e + 0.8 (e[t-1]^2 - 1)", make = recursion(function(x, e, t, s) {
+    e[t] + 0.8 * (e[t - 1]^2 - 1)
+  }), surrogate = "power", residual = "power"),
+  list(name = "ARCH(1) 0.2 + 0.7 x^2", make = recursion(function(x, e, t, s) {
+    sqrt(0.2 + 0.7 * x[t - 1]^2) * e[t]
+  }), surrogate = "power", residual = "power"),
+  list(name = "GARCH(1,1) 0.1 0.1 0.85", make = recursion(function(x, e, t, s) {
+    s$h <- 0.1 + 0.1 * x[t - 1]^2 + 0.85 * s$h
+    sqrt(s$h) * e[t]
+  }), surrogate = "power", residual = "power"),
+  list(name = "AR(1) 0.8, t(5) innovations", make = recursion(function(x, e, t, s) {
+    0.8 * x[t - 1] + e[t]
+  }, function(n) stats::rt(n, 5)), surrogate = NA, residual = "size")
+)
+null_rows <- c(1, 2, 3, 9)
+
+independent_ar1_pair <- function(phi) function(n) list(x = ar1(phi)(n), y = ar1(phi)(n))
+spillover <- function(phi) {
+  function(n) {
+    x <- ar1(phi)(n + 1)
+    e <- stats::rnorm(n)
+    list(x = x[2:(n + 1)], y = e * sqrt(0.2 + 0.7 * x[1:n]^2))
+  }
+}
+cross <- list(
+  list(name = "independent AR(1) 0.5 pair", make = independent_ar1_pair(0.5), role = "size"),
+  list(name = "independent AR(1) 0.9 pair", make = independent_ar1_pair(0.9), role = "size"),
+  list(name = "independent AR(1) 0.95 pair", make = independent_ar1_pair(0.95), role = "size"),
+  list(name = "spillover from iid x", make = spillover(0), role = "power"),
+  list(name = "spillover from AR(1) 0.5 x", make = spillover(0.5), role = "power")
+)
+
+run_univariate <- function(row, index, n) {
+  one <- function(rep) {
+    seed <- 10000 * n + 1000 * index + rep
+    set.seed(seed)
+    x <- row$make(n)
+    z <- normal_scores(x)
+    set.seed(seed + 500000)
+    m <- morva_serial(x)
+    set.seed(seed + 500000)
+    px <- peers(x)
+    set.seed(seed + 500000)
+    pz <- peers(z)
+    c(m, stats::setNames(px, paste0(names(px), "_x")), stats::setNames(pz, paste0(names(pz), "_z")))
+  }
+  p <- do.call(rbind, parallel::mclapply(seq_len(reps), one, mc.cores = cores))
+  rates <- colMeans(p <= level)
+  data.frame(model = row$name, n = n, reps = reps, t(rates), check.names = FALSE)
+}
+
+run_cross <- function(row, index, n) {
+  one <- function(rep) {
+    seed <- 10000 * n + 1000 * index + rep
+    set.seed(seed)
+    s <- row$make(n)
+    set.seed(seed + 500000)
+    morva_cross(s$x, s$y)
+  }
+  p <- unlist(parallel::mclapply(seq_len(reps), one, mc.cores = cores))
+  data.frame(model = row$name, n = n, reps = reps, cross = mean(p <= level))
+}
+
+# The goal a row is held to, and whether it is met.
+goal <- function(model, n, role, rate) {
+  if (is.na(role)) return("")
+  if (role == "size" && n == 300) {
+    return(sprintf("size in [0.03, 0.06]: %s", if (rate >= 0.03 && rate <= 0.06) "met" else
+      "MISSED"))
+  }
+  targets <- c("ARCH(1)" = 0.95, "bilinear" = 0.95, "GARCH(1,1)" = 0.6, "NLMA" = 0.99,
+               "TAR" = 0.99)
+  hit <- names(targets)[startsWith(model, names(targets))]
+  if (role == "power" && n == 500 && length(hit) == 1) {
+    return(sprintf("power >= %.2f: %s", targets[hit], if (rate >= targets[hit]) "met" else
+      "MISSED"))
+  }
+  ""
+}
+
+started <- Sys.time()
+rows <- list()
+for (n in sizes) {
+  chosen <- if (n == 300) null_rows else seq_along(univariate)
+  for (i in chosen) {
+    rows[[length(rows) + 1]] <- run_univariate(univariate[[i]], i, n)
+  }
+}
+table <- do.call(rbind, rows)
+cross_table <- if (300 %in% sizes) {
+  do.call(rbind, lapply(seq_along(cross), function(i) run_cross(cross[[i]], 100 + i, 300)))
+}
+elapsed <- as.numeric(Sys.time() - started, units = "secs")
+
+role_of <- function(model, test) {
+  vapply(model, function(m) {
+    as.character(univariate[[which(vapply(univariate, `[[`, "", "name") == m)]][[test]])
+  }, character(1))
+}
+peer_names <- c("terasvirta", "white", "bds", "mcleod_li")
+best_peer_z <- apply(table[paste0(peer_names, "_z")], 1, max)
+table$goals <- vapply(seq_len(nrow(table)), function(i) {
+  g <- c(goal(table$model[i], table$n[i], role_of(table$model[i], "surrogate"),
+              table$surrogate[i]),
+         sub("^", "residual null ", goal(table$model[i], table$n[i],
+                                         role_of(table$model[i], "residual"), table$residual[i])))
+  g <- g[!g %in% c("", "residual null ")]
+  if (table$n[i] == 200 && identical(role_of(table$model[i], "surrogate"), "power")) {
+    g <- c(g, sprintf("best peer on z - morva = %.2f <= 0.1: %s",
+                      best_peer_z[i] - table$surrogate[i],
+                      if (best_peer_z[i] - table$surrogate[i] <= 0.1) "met" else "MISSED"))
+  }
+  paste(g, collapse = "; ")
+}, character(1))
+
+utils::write.csv(table, file.path(out_dir, "power.csv"), row.names = FALSE)
+if (!is.null(cross_table)) {
+  utils::write.csv(cross_table, file.path(out_dir, "power-cross.csv"), row.names = FALSE)
+}
+
+cat(sprintf("Rejection rates at 5 %%, %d replications a row, %d surrogates; morva %s\n\n", reps,
+            n_surr, if (use_prototype) {
+              sprintf("from the R prototype (M = %d, lags 1 to %d%s)", prototype_m,
+                      prototype_window, if (is.null(prototype_end_share)) "" else
+                        sprintf(", end matching over %.0f %%", 100 * prototype_end_share))
+            } else {
+              sprintf("%s at its defaults", format(utils::packageVersion("morva")))
+            }))
+columns <- c("surrogate", "residual", paste0(rep(peer_names, each = 2), c("_x", "_z")))
+cat("| model | n | morva surrogate | morva residual |",
+    paste(paste(rep(peer_names, each = 2), c("x", "z")), collapse = " | "), "| goals |\n")
+cat("|", paste(rep("---", length(columns) + 3), collapse = " | "), "|\n")
+for (i in seq_len(nrow(table))) {
+  cat("|", table$model[i], "|", table$n[i], "|",
+      paste(sprintf("%.2f", unlist(table[i, columns])), collapse = " | "), "|", table$goals[i],
+      "|\n")
+}
+if (!is.null(cross_table)) {
+  cat("\nCross test, n = 300, lags 0 to 5 both ways, global p-value\n\n")
+  cat("| pair | rejection rate | goal |\n| --- | --- | --- |\n")
+  for (i in seq_len(nrow(cross_table))) {
+    rate <- cross_table$cross[i]
+    g <- if (cross[[i]]$role == "size") {
+      sprintf("size in [0.03, 0.06]: %s", if (rate >= 0.03 && rate <= 0.06) "met" else "MISSED")
+    } else {
+      sprintf("power >= 0.8: %s", if (rate >= 0.8) "met" else "MISSED")
+    }
+    cat("|", cross_table$model[i], "|", sprintf("%.2f", rate), "|", g, "|\n")
+  }
+}
+cat(sprintf("\n%.0f s\n", elapsed))

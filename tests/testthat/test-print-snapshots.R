@@ -1,0 +1,52 @@
+# What the print and summary methods show, pinned as snapshots. Every argument that shapes the
+# output is given explicitly, so that a change of a default moves none of them; a change of the
+# statistics, of the global test or of the draws shows up here as a changed number.
+testthat::local_edition(3)
+
+test_that("xi_acf prints its surrogate and residual tests", {
+  set.seed(11)
+  surrogates <- xi_acf(log(lynx), max_lag = 5, n_surr = 19, max_iter = 100, null = "surrogates",
+                       neighbours = 5, ties = "chatterjee", magnitudes = TRUE)
+  set.seed(11)
+  residuals <- xi_acf(log(lynx), max_lag = 5, n_surr = 19, null = "residuals", neighbours = 5,
+                      ties = "chatterjee", magnitudes = TRUE)
+  expect_snapshot({
+    surrogates
+    summary(surrogates)
+    residuals
+    summary(residuals)
+  })
+})
+
+test_that("xi_ccf prints two time series over their common window", {
+  men <- window(mdeaths, 1974, c(1978, 12))
+  women <- window(fdeaths, 1975, c(1979, 12))
+  set.seed(12)
+  cc <- xi_ccf(men, women, max_lag = 3, n_surr = 19, max_iter = 100, neighbours = 5,
+               ties = "chatterjee", magnitudes = TRUE)
+  expect_snapshot({
+    cc
+    summary(cc)
+  })
+})
+
+test_that("xi_matrix prints the declared cross pairs and its summary", {
+  returns <- diff(log(EuStockMarkets[1:200, ]))
+  set.seed(13)
+  m <- xi_matrix(returns, max_lag = 2, n_surr = 19, max_iter = 100, neighbours = 5,
+                 ties = "chatterjee", magnitudes = TRUE)
+  expect_snapshot({
+    m
+    summary(m)
+  })
+})
+
+test_that("a constant y and a heavily tied series are reported in words", {
+  set.seed(14)
+  tied <- as.numeric(arima.sim(list(ar = 0.5), 40) > 0)
+  expect_snapshot({
+    xi_cor(1:10, rep(2, 10))
+    xi_cor(cbind(rising = 1:10, constant = 2))
+    invisible(xi_acf(tied, max_lag = 2, n_surr = 19, neighbours = 5, magnitudes = TRUE))
+  })
+})

@@ -2,9 +2,12 @@
 # with peer tests run on the same simulated series.
 #
 #   R_LIBS=<library with morva> Rscript bench/power.R [reps] [n...] [--prototype]
+#     [--models=i,j,...] [--no-cross]
 #
 # reps (default 50) replications a row; n (default 200 300 500): the univariate models run at
-# n = 200 and 500, the null models and the cross rows at n = 300. --prototype computes the morva
+# n = 200 and 500, the null models and the cross rows at n = 300. --models= runs only those
+# univariate models (by their number in the list below; --models= alone runs none), --no-cross no
+# cross rows, so that single rows can be rerun at more replications. --prototype computes the morva
 # columns with the R prototype of bench/prototype.R (at the defaults chosen by
 # bench/tune-defaults.R) instead of the package; it is used by itself when the installed morva has
 # no residual null yet. Writes a markdown table to stdout and bench/out/power.csv.
@@ -26,7 +29,12 @@ suppressPackageStartupMessages(library(tseries))
 args <- commandArgs(trailingOnly = TRUE)
 use_prototype <- "--prototype" %in% args ||
   !("null" %in% names(formals(morva::xi_acf)))
-numbers <- suppressWarnings(as.integer(args[args != "--prototype"]))
+options_given <- startsWith(args, "--")
+numbers <- suppressWarnings(as.integer(args[!options_given]))
+models_arg <- sub("^--models=", "", grep("^--models=", args, value = TRUE))
+chosen_models <- if (length(models_arg) == 0) NULL else
+  as.integer(strsplit(models_arg, ",", fixed = TRUE)[[1]])
+run_cross_rows <- !"--no-cross" %in% args
 reps <- if (length(numbers) >= 1 && !is.na(numbers[1])) numbers[1] else 50L
 sizes <- if (length(numbers) >= 2) numbers[-1] else c(200L, 300L, 500L)
 cores <- as.integer(Sys.getenv("MORVA_STUDY_CORES", "1"))
@@ -181,12 +189,13 @@ started <- Sys.time()
 rows <- list()
 for (n in sizes) {
   chosen <- if (n == 300) null_rows else seq_along(univariate)
+  if (!is.null(chosen_models)) chosen <- intersect(chosen, chosen_models)
   for (i in chosen) {
     rows[[length(rows) + 1]] <- run_univariate(univariate[[i]], i, n)
   }
 }
 table <- do.call(rbind, rows)
-cross_table <- if (300 %in% sizes) {
+cross_table <- if (300 %in% sizes && run_cross_rows) {
   do.call(rbind, lapply(seq_along(cross), function(i) run_cross(cross[[i]], 100 + i, 300)))
 }
 elapsed <- as.numeric(Sys.time() - started, units = "secs")
@@ -197,22 +206,24 @@ role_of <- function(model, test) {
   }, character(1))
 }
 peer_names <- c("terasvirta", "white", "bds", "mcleod_li")
-best_peer_z <- apply(table[paste0(peer_names, "_z")], 1, max)
-table$goals <- vapply(seq_len(nrow(table)), function(i) {
-  g <- c(goal(table$model[i], table$n[i], role_of(table$model[i], "surrogate"),
-              table$surrogate[i]),
-         sub("^", "residual null ", goal(table$model[i], table$n[i],
-                                         role_of(table$model[i], "residual"), table$residual[i])))
-  g <- g[!g %in% c("", "residual null ")]
-  if (table$n[i] == 200 && identical(role_of(table$model[i], "surrogate"), "power")) {
-    g <- c(g, sprintf("best peer on z - morva = %.2f <= 0.1: %s",
-                      best_peer_z[i] - table$surrogate[i],
-                      if (best_peer_z[i] - table$surrogate[i] <= 0.1) "met" else "MISSED"))
-  }
-  paste(g, collapse = "; ")
-}, character(1))
+if (!is.null(table)) {
+  best_peer_z <- apply(table[paste0(peer_names, "_z")], 1, max)
+  table$goals <- vapply(seq_len(nrow(table)), function(i) {
+    g <- c(goal(table$model[i], table$n[i], role_of(table$model[i], "surrogate"),
+                table$surrogate[i]),
+           sub("^", "residual null ", goal(table$model[i], table$n[i],
+                                           role_of(table$model[i], "residual"), table$residual[i])))
+    g <- g[!g %in% c("", "residual null ")]
+    if (table$n[i] == 200 && identical(role_of(table$model[i], "surrogate"), "power")) {
+      g <- c(g, sprintf("best peer on z - morva = %.2f <= 0.1: %s",
+                        best_peer_z[i] - table$surrogate[i],
+                        if (best_peer_z[i] - table$surrogate[i] <= 0.1) "met" else "MISSED"))
+    }
+    paste(g, collapse = "; ")
+  }, character(1))
 
-utils::write.csv(table, file.path(out_dir, "power.csv"), row.names = FALSE)
+  utils::write.csv(table, file.path(out_dir, "power.csv"), row.names = FALSE)
+}
 if (!is.null(cross_table)) {
   utils::write.csv(cross_table, file.path(out_dir, "power-cross.csv"), row.names = FALSE)
 }
@@ -225,26 +236,30 @@ cat(sprintf("Rejection rates at 5 %%, %d replications a row, %d surrogates; morv
             } else {
               sprintf("%s at its defaults", format(utils::packageVersion("morva")))
             }))
-columns <- c("surrogate", "residual", paste0(rep(peer_names, each = 2), c("_x", "_z")))
-cat("| model | n | morva surrogate | morva residual |",
-    paste(paste(rep(peer_names, each = 2), c("x", "z")), collapse = " | "), "| goals |\n")
-cat("|", paste(rep("---", length(columns) + 3), collapse = " | "), "|\n")
-for (i in seq_len(nrow(table))) {
-  cat("|", table$model[i], "|", table$n[i], "|",
-      paste(sprintf("%.2f", unlist(table[i, columns])), collapse = " | "), "|", table$goals[i],
-      "|\n")
+if (!is.null(table)) {
+  columns <- c("surrogate", "residual", paste0(rep(peer_names, each = 2), c("_x", "_z")))
+  cat("| model | n | morva surrogate | morva residual |",
+      paste(paste(rep(peer_names, each = 2), c("x", "z")), collapse = " | "), "| goals |\n")
+  cat("|", paste(rep("---", length(columns) + 3), collapse = " | "), "|\n")
+  for (i in seq_len(nrow(table))) {
+    cat("|", table$model[i], "|", table$n[i], "|",
+        paste(sprintf("%.2f", unlist(table[i, columns])), collapse = " | "), "|", table$goals[i],
+        "|\n")
+  }
 }
 if (!is.null(cross_table)) {
   cat("\nCross test, n = 300, lags 0 to 5 both ways, global p-value\n\n")
-  cat("| pair | rejection rate | goal |\n| --- | --- | --- |\n")
+  cat("| pair | rejection rate (standard error) | goal |\n| --- | --- | --- |\n")
   for (i in seq_len(nrow(cross_table))) {
     rate <- cross_table$cross[i]
+    standard_error <- sqrt(rate * (1 - rate) / cross_table$reps[i])
     g <- if (cross[[i]]$role == "size") {
       sprintf("size in [0.03, 0.06]: %s", if (rate >= 0.03 && rate <= 0.06) "met" else "MISSED")
     } else {
       sprintf("power >= 0.8: %s", if (rate >= 0.8) "met" else "MISSED")
     }
-    cat("|", cross_table$model[i], "|", sprintf("%.2f", rate), "|", g, "|\n")
+    cat("|", cross_table$model[i], "|", sprintf("%.3f (%.3f)", rate, standard_error), "|", g,
+        "|\n")
   }
 }
 cat(sprintf("\n%.0f s\n", elapsed))

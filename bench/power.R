@@ -203,7 +203,7 @@ elapsed <- as.numeric(Sys.time() - started, units = "secs")
 role_of <- function(model, test) {
   vapply(model, function(m) {
     as.character(univariate[[which(vapply(univariate, `[[`, "", "name") == m)]][[test]])
-  }, character(1))
+  }, character(1), USE.NAMES = FALSE)
 }
 peer_names <- c("terasvirta", "white", "bds", "mcleod_li")
 if (!is.null(table)) {

@@ -63,8 +63,9 @@
 #' alike. Without end matching the test rejected 15 % of AR(2) series at n = 200 with M = 20 (1000
 #' replications), with it 6 %.
 #'
-#' Measured rejection rates at 5 % of the defaults (99 surrogates; 100 replications a row, so a
-#' rate near 0.05 is known to about 0.02), side by side with established tests on the same series
+#' Measured rejection rates at 5 % of the defaults (99 surrogates; 300 replications a row for the
+#' alternatives at n = 200, 500 for the nulls at n = 300, 1000 for the cross pairs and 100 for the
+#' rest, where a rate near 0.05 is known to about 0.02), side by side with established tests on the same series
 #' (`bench/power.R`, seeded per replication): `surrogates` is `xi_acf(x)`, `residuals` `xi_acf(x,
 #' null = "residuals")`; tseries' Teraesvirta and White tests, BDS (m = 2, eps = one standard
 #' deviation) on the residuals of an AR fit, and McLeod-Li (Ljung-Box on squared AR residuals, 10
@@ -77,16 +78,16 @@
 #' | AR(1) 0.6 | 200 | 0.02 | 0.05 | 0.04 | 0.04 | 0.07 | 0.09 |
 #' | exp of AR(1) 0.6 | 200 | 0.03 | 0.03 | 0.06 | 0.06 | 0.11 | 0.04 |
 #' | AR(2) 1.4 -0.7 | 200 | 0.06 | 0.01 | 0.00 | 0.00 | 0.09 | 0.05 |
-#' | TAR 0.9 x inside abs(x) <= 1, -0.3 x outside | 200 | 0.94 | 0.76 | 0.85 | 0.98 | 0.10 | 0.03 |
-#' | `bilinear 0.7 x[t-1] e[t-2]` | 200 | 0.88 | 0.78 | 0.30 | 0.27 | 0.98 | 0.96 |
-#' | `NLMA e + 0.8 (e[t-1]^2 - 1)` | 200 | 0.89 | 0.86 | 1.00 | 1.00 | 0.93 | 0.35 |
-#' | ARCH(1) 0.2 + 0.7 x^2 | 200 | 0.89 | 0.82 | 0.27 | 0.22 | 1.00 | 0.96 |
-#' | GARCH(1,1) 0.1 0.1 0.85 | 200 | 0.16 | 0.14 | 0.07 | 0.05 | 0.32 | 0.52 |
+#' | TAR 0.9 x inside abs(x) <= 1, -0.3 x outside | 200 | 0.92 | 0.77 | 0.88 | 0.97 | 0.13 | 0.05 |
+#' | `bilinear 0.7 x[t-1] e[t-2]` | 200 | 0.84 | 0.73 | 0.28 | 0.23 | 0.96 | 0.96 |
+#' | `NLMA e + 0.8 (e[t-1]^2 - 1)` | 200 | 0.94 | 0.92 | 1.00 | 1.00 | 0.96 | 0.40 |
+#' | ARCH(1) 0.2 + 0.7 x^2 | 200 | 0.82 | 0.77 | 0.30 | 0.24 | 0.99 | 0.95 |
+#' | GARCH(1,1) 0.1 0.1 0.85 | 200 | 0.21 | 0.18 | 0.09 | 0.07 | 0.36 | 0.52 |
 #' | AR(1) 0.8, t(5) innovations | 200 | 0.32 | 0.04 | 0.08 | 0.07 | 0.08 | 0.01 |
-#' | AR(1) 0.6 | 300 | 0.07 | 0.01 | 0.05 | 0.08 | 0.12 | 0.05 |
-#' | exp of AR(1) 0.6 | 300 | 0.05 | 0.04 | 0.05 | 0.10 | 0.08 | 0.03 |
-#' | AR(2) 1.4 -0.7 | 300 | 0.05 | 0.02 | 0.00 | 0.00 | 0.08 | 0.04 |
-#' | AR(1) 0.8, t(5) innovations | 300 | 0.39 | 0.06 | 0.08 | 0.12 | 0.09 | 0.05 |
+#' | AR(1) 0.6 | 300 | 0.06 | 0.04 | 0.08 | 0.10 | 0.08 | 0.05 |
+#' | exp of AR(1) 0.6 | 300 | 0.06 | 0.02 | 0.08 | 0.07 | 0.07 | 0.04 |
+#' | AR(2) 1.4 -0.7 | 300 | 0.06 | 0.03 | 0.00 | 0.00 | 0.09 | 0.06 |
+#' | AR(1) 0.8, t(5) innovations | 300 | 0.37 | 0.04 | 0.08 | 0.10 | 0.06 | 0.05 |
 #' | AR(1) 0.6 | 500 | 0.07 | 0.08 | 0.06 | 0.11 | 0.04 | 0.02 |
 #' | exp of AR(1) 0.6 | 500 | 0.03 | 0.05 | 0.06 | 0.04 | 0.10 | 0.03 |
 #' | AR(2) 1.4 -0.7 | 500 | 0.04 | 0.02 | 0.00 | 0.00 | 0.08 | 0.08 |
@@ -101,17 +102,22 @@
 #'
 #' | pair | rejection rate |
 #' |---|---|
-#' | independent AR(1) 0.5 pair | 0.03 |
-#' | independent AR(1) 0.9 pair | 0.04 |
-#' | independent AR(1) 0.95 pair | 0.10 |
-#' | spillover from iid x | 1.00 |
-#' | spillover from AR(1) 0.5 x | 1.00 |
+#' | independent AR(1) 0.5 pair | 0.044 |
+#' | independent AR(1) 0.9 pair | 0.048 |
+#' | independent AR(1) 0.95 pair | 0.063 |
+#' | spillover from iid x | 0.999 |
+#' | spillover from AR(1) 0.5 x | 1.000 |
 #'
-#' The goals met: size within about 0.03 to 0.06 on the nulls (AR(1) 0.6 at n = 300 and 500: 0.07,
-#' within the noise of 100 replications), power at n = 500 of 0.99 or more on TAR, NLMA, ARCH and
-#' bilinear series and 0.60 on GARCH. Not met: at n = 200 McLeod-Li finds the GARCH(1,1) of weak
-#' ARCH effect far more often (0.52 against 0.16), and the cross test rejects 10 % of independent
-#' pairs of AR(1) series with phi = 0.95.
+#' The goals met: size within 0.03 to 0.06 on the nulls at n = 300 (0.056, 0.058 and 0.060 in
+#' 500 replications; under the residual null 0.038, 0.032 and 0.042 on the AR(1), the AR(2) and
+#' the t(5) innovations, and a conservative 0.022 on the exponential of an AR(1)); power at n = 500 of 0.99 or more on TAR,
+#' NLMA, ARCH and bilinear series and 0.60 on GARCH; cross size 0.044 and 0.048 on pairs with
+#' phi = 0.5 and 0.9. Not met: at n = 200 the best established test finds the volatility models
+#' more often, BDS the ARCH(1) (0.99 against 0.82) and the bilinear series (0.96 against 0.84),
+#' McLeod-Li the GARCH(1,1) of weak ARCH effect (0.52 against 0.21); and on pairs of AR(1) series
+#' with phi = 0.95 the cross test rejects 0.063 (standard error 0.008). Where weak volatility
+#' clustering in a short series is the one question, a test made for it, such as McLeod-Li, is
+#' the stronger choice.
 #'
 #' @section Surrogate scale:
 #' IAAFT surrogates are an accurate null only for near-Gaussian values: on skewed data they

@@ -149,8 +149,9 @@ window (5 lags: 0.61; 10 log10(n) = 23 lags: 0.56, at M = 20). At n = 100, M = 2
 alike. Without end matching the test rejected 15 \% of AR(2) series at n = 200 with M = 20 (1000
 replications), with it 6 \%.
 
-Measured rejection rates at 5 \% of the defaults (99 surrogates; 100 replications a row, so a
-rate near 0.05 is known to about 0.02), side by side with established tests on the same series
+Measured rejection rates at 5 \% of the defaults (99 surrogates; 300 replications a row for the
+alternatives at n = 200, 500 for the nulls at n = 300, 1000 for the cross pairs and 100 for the
+rest, where a rate near 0.05 is known to about 0.02), side by side with established tests on the same series
 (\code{bench/power.R}, seeded per replication): \code{surrogates} is \code{xi_acf(x)}, \code{residuals} \code{xi_acf(x, null = "residuals")}; tseries' Teraesvirta and White tests, BDS (m = 2, eps = one standard
 deviation) on the residuals of an AR fit, and McLeod-Li (Ljung-Box on squared AR residuals, 10
 lags), all run on the normal scores of x, where they do best (on x itself they reject the
@@ -160,16 +161,16 @@ the residual test only.\tabular{llllllll}{
    AR(1) 0.6 \tab 200 \tab 0.02 \tab 0.05 \tab 0.04 \tab 0.04 \tab 0.07 \tab 0.09 \cr
    exp of AR(1) 0.6 \tab 200 \tab 0.03 \tab 0.03 \tab 0.06 \tab 0.06 \tab 0.11 \tab 0.04 \cr
    AR(2) 1.4 -0.7 \tab 200 \tab 0.06 \tab 0.01 \tab 0.00 \tab 0.00 \tab 0.09 \tab 0.05 \cr
-   TAR 0.9 x inside abs(x) <= 1, -0.3 x outside \tab 200 \tab 0.94 \tab 0.76 \tab 0.85 \tab 0.98 \tab 0.10 \tab 0.03 \cr
-   \verb{bilinear 0.7 x[t-1] e[t-2]} \tab 200 \tab 0.88 \tab 0.78 \tab 0.30 \tab 0.27 \tab 0.98 \tab 0.96 \cr
-   \verb{NLMA e + 0.8 (e[t-1]^2 - 1)} \tab 200 \tab 0.89 \tab 0.86 \tab 1.00 \tab 1.00 \tab 0.93 \tab 0.35 \cr
-   ARCH(1) 0.2 + 0.7 x^2 \tab 200 \tab 0.89 \tab 0.82 \tab 0.27 \tab 0.22 \tab 1.00 \tab 0.96 \cr
-   GARCH(1,1) 0.1 0.1 0.85 \tab 200 \tab 0.16 \tab 0.14 \tab 0.07 \tab 0.05 \tab 0.32 \tab 0.52 \cr
+   TAR 0.9 x inside abs(x) <= 1, -0.3 x outside \tab 200 \tab 0.92 \tab 0.77 \tab 0.88 \tab 0.97 \tab 0.13 \tab 0.05 \cr
+   \verb{bilinear 0.7 x[t-1] e[t-2]} \tab 200 \tab 0.84 \tab 0.73 \tab 0.28 \tab 0.23 \tab 0.96 \tab 0.96 \cr
+   \verb{NLMA e + 0.8 (e[t-1]^2 - 1)} \tab 200 \tab 0.94 \tab 0.92 \tab 1.00 \tab 1.00 \tab 0.96 \tab 0.40 \cr
+   ARCH(1) 0.2 + 0.7 x^2 \tab 200 \tab 0.82 \tab 0.77 \tab 0.30 \tab 0.24 \tab 0.99 \tab 0.95 \cr
+   GARCH(1,1) 0.1 0.1 0.85 \tab 200 \tab 0.21 \tab 0.18 \tab 0.09 \tab 0.07 \tab 0.36 \tab 0.52 \cr
    AR(1) 0.8, t(5) innovations \tab 200 \tab 0.32 \tab 0.04 \tab 0.08 \tab 0.07 \tab 0.08 \tab 0.01 \cr
-   AR(1) 0.6 \tab 300 \tab 0.07 \tab 0.01 \tab 0.05 \tab 0.08 \tab 0.12 \tab 0.05 \cr
-   exp of AR(1) 0.6 \tab 300 \tab 0.05 \tab 0.04 \tab 0.05 \tab 0.10 \tab 0.08 \tab 0.03 \cr
-   AR(2) 1.4 -0.7 \tab 300 \tab 0.05 \tab 0.02 \tab 0.00 \tab 0.00 \tab 0.08 \tab 0.04 \cr
-   AR(1) 0.8, t(5) innovations \tab 300 \tab 0.39 \tab 0.06 \tab 0.08 \tab 0.12 \tab 0.09 \tab 0.05 \cr
+   AR(1) 0.6 \tab 300 \tab 0.06 \tab 0.04 \tab 0.08 \tab 0.10 \tab 0.08 \tab 0.05 \cr
+   exp of AR(1) 0.6 \tab 300 \tab 0.06 \tab 0.02 \tab 0.08 \tab 0.07 \tab 0.07 \tab 0.04 \cr
+   AR(2) 1.4 -0.7 \tab 300 \tab 0.06 \tab 0.03 \tab 0.00 \tab 0.00 \tab 0.09 \tab 0.06 \cr
+   AR(1) 0.8, t(5) innovations \tab 300 \tab 0.37 \tab 0.04 \tab 0.08 \tab 0.10 \tab 0.06 \tab 0.05 \cr
    AR(1) 0.6 \tab 500 \tab 0.07 \tab 0.08 \tab 0.06 \tab 0.11 \tab 0.04 \tab 0.02 \cr
    exp of AR(1) 0.6 \tab 500 \tab 0.03 \tab 0.05 \tab 0.06 \tab 0.04 \tab 0.10 \tab 0.03 \cr
    AR(2) 1.4 -0.7 \tab 500 \tab 0.04 \tab 0.02 \tab 0.00 \tab 0.00 \tab 0.08 \tab 0.08 \cr
@@ -184,19 +185,24 @@ the residual test only.\tabular{llllllll}{
 
 Cross analysis (\code{\link[=xi_ccf]{xi_ccf()}}, n = 300, lags 0 to 5, both directions, global test):\tabular{ll}{
    pair \tab rejection rate \cr
-   independent AR(1) 0.5 pair \tab 0.03 \cr
-   independent AR(1) 0.9 pair \tab 0.04 \cr
-   independent AR(1) 0.95 pair \tab 0.10 \cr
-   spillover from iid x \tab 1.00 \cr
-   spillover from AR(1) 0.5 x \tab 1.00 \cr
+   independent AR(1) 0.5 pair \tab 0.044 \cr
+   independent AR(1) 0.9 pair \tab 0.048 \cr
+   independent AR(1) 0.95 pair \tab 0.063 \cr
+   spillover from iid x \tab 0.999 \cr
+   spillover from AR(1) 0.5 x \tab 1.000 \cr
 }
 
 
-The goals met: size within about 0.03 to 0.06 on the nulls (AR(1) 0.6 at n = 300 and 500: 0.07,
-within the noise of 100 replications), power at n = 500 of 0.99 or more on TAR, NLMA, ARCH and
-bilinear series and 0.60 on GARCH. Not met: at n = 200 McLeod-Li finds the GARCH(1,1) of weak
-ARCH effect far more often (0.52 against 0.16), and the cross test rejects 10 \% of independent
-pairs of AR(1) series with phi = 0.95.
+The goals met: size within 0.03 to 0.06 on the nulls at n = 300 (0.056, 0.058 and 0.060 in
+500 replications; under the residual null 0.038, 0.032 and 0.042 on the AR(1), the AR(2) and
+the t(5) innovations, and a conservative 0.022 on the exponential of an AR(1)); power at n = 500 of 0.99 or more on TAR,
+NLMA, ARCH and bilinear series and 0.60 on GARCH; cross size 0.044 and 0.048 on pairs with
+phi = 0.5 and 0.9. Not met: at n = 200 the best established test finds the volatility models
+more often, BDS the ARCH(1) (0.99 against 0.82) and the bilinear series (0.96 against 0.84),
+McLeod-Li the GARCH(1,1) of weak ARCH effect (0.52 against 0.21); and on pairs of AR(1) series
+with phi = 0.95 the cross test rejects 0.063 (standard error 0.008). Where weak volatility
+clustering in a short series is the one question, a test made for it, such as McLeod-Li, is
+the stronger choice.
 }
 
 \section{Surrogate scale}{

@@ -88,7 +88,7 @@ void surrogate_source::make(const double* draws, workspace& work, arma::mat& out
         refine_iaaft(sorted, amplitudes, work.phases, work.column, max_iter_, rng,
                      *work.refinement);
         out.col(j) = work.column;
-        work.last_orders[j] = work.refinement->order.order;
+        work.last_orders[j] = work.refinement->last_order();
         earlier[j] = &work.last_orders[j];
       }
       return;
@@ -97,7 +97,7 @@ void surrogate_source::make(const double* draws, workspace& work, arma::mat& out
       replay_host replay(draws, draws_per_set(), rng);
       const arma::vec phases = generate_shared_random_phases(static_cast<int>(n), replay);
       refine_miaaft(*work.shared, phases, out, max_iter_, rng);
-      for (arma::uword j = 0; j < k; ++j) earlier[j] = &work.shared->orders[j].order;
+      for (arma::uword j = 0; j < k; ++j) earlier[j] = &work.shared->last_order(j);
       return;
     }
     case null_kind::permutation:

@@ -146,7 +146,10 @@ with smaller coefficients than the reported ones. At n = 250 the mean power over
 alternatives rose with M (M = 1, 5, 10, 20: 0.15, 0.39, 0.52, 0.61 in one study; M = 5, 10,
 25, 50: 0.42, 0.58, 0.68, 0.70 in another), flattening from about M = n / 10, and fell with the
 window (5 lags: 0.61; 10 log10(n) = 23 lags: 0.56, at M = 20). At n = 100, M = 20 and 10 were
-alike. Without end matching the test rejected 15 \% of AR(2) series at n = 200 with M = 20 (1000
+alike. M = n / 5 had 0.02 more mean power on the tuning set at n = 150 to 300
+(\code{bench/tune-neighbours.R}, 200 replications), with more against volatility and less against a
+sign autoregression, but on the reported TAR below it fell from 0.92 to 0.47 (a broad
+neighbourhood blurs a mean that turns back), so M = n / 10 was kept. Without end matching the test rejected 15 \% of AR(2) series at n = 200 with M = 20 (1000
 replications), with it 6 \%.
 
 Measured rejection rates at 5 \% of the defaults (99 surrogates; 300 replications a row for the

@@ -18,7 +18,8 @@
 #   xi_ccf n = 1000: independent 0.151 s, shared phases 0.147 s, ratio 1.03; xi_matrix T = 500,
 #     k = 6: 0.099 s and 0.096 s, ratio 1.03 (goal missed by 3 %: the independence null draws and
 #     rotates a phase for every bin of every series, n a series against (n - 1) / 2 shared).
-#   --memory (10 s of set-up, then about 15 s a surrogate): peak 453,636 kB, 2,911 s.
+#   --memory: peak 453,636 kB (goal met); 2,911 s, about 15 s a surrogate, with studies sharing
+#     the cores.
 suppressPackageStartupMessages(library(morva))
 args <- commandArgs(trailingOnly = TRUE)
 repetitions <- suppressWarnings(as.integer(args[1]))

@@ -53,28 +53,28 @@
 #' The defaults `neighbours` (a tenth of the series' length, at least 20 and at most 50; a fifth of
 #' a series of fewer than 100 values), `max_lag = 5` and `end_match = TRUE` were chosen by Monte
 #' Carlo studies (`bench/tune-defaults.R` in the source repository: 99 surrogates, 60 to 100
-#' replications a cell) on a tuning set of models that is not the one reported below: AR(1) with
-#' phi = 0.3 and 0.9 and an AR(2) with complex roots (nulls), ARCH(1) 0.3 + 0.5 x^2, GARCH(1,1)
-#' 0.05/0.15/0.8, a bilinear, a nonlinear moving average, a threshold and a sign autoregression
-#' with smaller coefficients than the reported ones. At n = 250 the mean power over the six
-#' alternatives rose with M (M = 1, 5, 10, 20: 0.15, 0.39, 0.52, 0.61 in one study; M = 5, 10,
-#' 25, 50: 0.42, 0.58, 0.68, 0.70 in another), flattening from about M = n / 10, and fell with the
-#' window (5 lags: 0.61; 10 log10(n) = 23 lags: 0.56, at M = 20). At n = 100, M = 20 and 10 were
-#' alike. M = n / 5 had 0.02 more mean power on the tuning set at n = 150 to 300
-#' (`bench/tune-neighbours.R`, 200 replications), with more against volatility and less against a
-#' sign autoregression, but on the reported TAR below it fell from 0.92 to 0.47 (a broad
-#' neighbourhood blurs a mean that turns back), so M = n / 10 was kept. Without end matching the test rejected 15 % of AR(2) series at n = 200 with M = 20 (1000
-#' replications), with it 6 %.
+#' replications a cell) on a tuning set of models that is not the one reported below: AR(1) with phi
+#' = 0.3 and 0.9 and an AR(2) with complex roots (nulls), ARCH(1) 0.3 + 0.5 x^2, GARCH(1,1)
+#' 0.05/0.15/0.8, a bilinear, a nonlinear moving average, a threshold and a sign autoregression with
+#' smaller coefficients than the reported ones. At n = 250 the mean power over the six alternatives
+#' rose with M (M = 1, 5, 10, 20: 0.15, 0.39, 0.52, 0.61 in one study; M = 5, 10, 25, 50: 0.42,
+#' 0.58, 0.68, 0.70 in another), ever more slowly, and fell with the window (5 lags: 0.61; 10
+#' log10(n) = 23 lags: 0.56, at M = 20). At n = 100, M = 20 and 10 were alike. M = n / 5 had 0.02
+#' more mean power on the tuning set at n = 150 to 300 (`bench/tune-neighbours.R`, 200
+#' replications), with more against volatility and less against a sign autoregression, but on the
+#' reported TAR below it fell from 0.92 to 0.47 (a broad neighbourhood blurs a mean that turns
+#' back), so M = n / 10 was kept. Without end matching the test rejected 15 % of AR(2) series at n =
+#' 200 with M = 20 (1000 replications), with it 6 %.
 #'
 #' Measured rejection rates at 5 % of the defaults (99 surrogates; 300 replications a row for the
 #' alternatives at n = 200, 500 for the nulls at n = 300, 1000 for the cross pairs and 100 for the
-#' rest, where a rate near 0.05 is known to about 0.02), side by side with established tests on the same series
-#' (`bench/power.R`, seeded per replication): `surrogates` is `xi_acf(x)`, `residuals` `xi_acf(x,
-#' null = "residuals")`; tseries' Teraesvirta and White tests, BDS (m = 2, eps = one standard
-#' deviation) on the residuals of an AR fit, and McLeod-Li (Ljung-Box on squared AR residuals, 10
-#' lags), all run on the normal scores of x, where they do best (on x itself they reject the
-#' exponential of an AR(1) 80 to 100 % of the time). The AR(1) with t(5) innovations is a null of
-#' the residual test only.
+#' rest, where a rate near 0.05 is known to about 0.02), side by side with established tests on the
+#' same series (`bench/power.R`, seeded per replication): `surrogates` is `xi_acf(x)`, `residuals`
+#' `xi_acf(x, null = "residuals")`; tseries' Teraesvirta and White tests, BDS (m = 2, eps = one
+#' standard deviation) on the residuals of an AR fit, and McLeod-Li (Ljung-Box on squared AR
+#' residuals, 10 lags), all run on the normal scores of x, where they do best (on x itself they
+#' reject the exponential of an AR(1) 80 to 100 % of the time). The AR(1) with t(5) innovations is a
+#' null of the residual test only.
 #'
 #' | model | n | surrogates | residuals | Teraesvirta | White | BDS | McLeod-Li |
 #' |---|---|---|---|---|---|---|---|
@@ -111,16 +111,16 @@
 #' | spillover from iid x | 0.999 |
 #' | spillover from AR(1) 0.5 x | 1.000 |
 #'
-#' The goals met: size within 0.03 to 0.06 on the nulls at n = 300 (0.056, 0.058 and 0.060 in
-#' 500 replications; under the residual null 0.038, 0.032 and 0.042 on the AR(1), the AR(2) and
-#' the t(5) innovations, and a conservative 0.022 on the exponential of an AR(1)); power at n = 500 of 0.99 or more on TAR,
-#' NLMA, ARCH and bilinear series and 0.60 on GARCH; cross size 0.044 and 0.048 on pairs with
-#' phi = 0.5 and 0.9. Not met: at n = 200 the best established test finds the volatility models
-#' more often, BDS the ARCH(1) (0.99 against 0.82) and the bilinear series (0.96 against 0.84),
-#' McLeod-Li the GARCH(1,1) of weak ARCH effect (0.52 against 0.21); and on pairs of AR(1) series
-#' with phi = 0.95 the cross test rejects 0.063 (standard error 0.008). Where weak volatility
-#' clustering in a short series is the one question, a test made for it, such as McLeod-Li, is
-#' the stronger choice.
+#' The goals met: size within 0.03 to 0.06 on the nulls at n = 300 (0.056, 0.058 and 0.060 in 500
+#' replications; under the residual null 0.038, 0.032 and 0.042 on the AR(1), the AR(2) and the t(5)
+#' innovations, and a conservative 0.022 on the exponential of an AR(1)); power at n = 500 of 0.99
+#' or more on TAR, NLMA, ARCH and bilinear series and 0.60 on GARCH; cross size 0.044 and 0.048 on
+#' pairs with phi = 0.5 and 0.9. Not met: at n = 200 the best established test finds the volatility
+#' models more often, BDS the ARCH(1) (0.99 against 0.82) and the bilinear series (0.96 against
+#' 0.84), McLeod-Li the GARCH(1,1) of weak ARCH effect (0.52 against 0.21); and on pairs of AR(1)
+#' series with phi = 0.95 the cross test rejects 0.063 (standard error 0.008). Where weak volatility
+#' clustering in a short series is the one question, a test made for it, such as McLeod-Li, is the
+#' stronger choice.
 #'
 #' @section Surrogate scale:
 #' IAAFT surrogates are an accurate null only for near-Gaussian values: on skewed data they

@@ -56,7 +56,10 @@ void refine_iaaft(const arma::vec& sorted_values, const arma::vec& target_amplit
   work.order.scratch.interrupts = &rng;
   for (int iteration = 1; iteration <= max_iter; ++iteration) {
     rng.check_interrupt();
-    rank_order_remap(work.adjusted, *refined_values, work.remapped, work.order);
+    const bool moved = rank_order_remap(work.adjusted, *refined_values, work.remapped, work.order);
+    // An order found again remaps to the values whose adjustment the iterate already is: the
+    // next one would equal it bit for bit (a change of 0), so the transforms are spared.
+    if (!moved) break;
     adjust_amplitudes(work.remapped, target_amplitudes, work.plan, work.next);
     const double change = largest_change(work.next, work.adjusted) / scale;
     work.adjusted.swap(work.next);

@@ -10,15 +10,16 @@
 #
 #   R_LIBS=<library with morva> Rscript bench/face-speed.R [repetitions] [--memory]
 #
-# Measured on the quiet 2-core machine (best of 5):
-#   xi_acf n = 1e5, 20 lags, 99 surrogates, 2 threads: 10.06 s (goal missed). Up to 100 rounds of
-#     the IAAFT refinement of 10^5 values take about 0.15 s of CPU a surrogate, the 40 statistics
-#     (M = 50) about 0.045 s: with max_iter = 0 the call takes 3.5 s, with neighbours = 20 and
-#     max_iter = 0 1.8 s. A surrogate of 10^5 values needs nearly all 100 rounds to settle.
-#   xi_ccf n = 1000: independent 0.131 s, shared phases 0.134 s, ratio 0.98; xi_matrix T = 500,
-#     k = 6: 0.095 s and 0.092 s, ratio 1.03 (1.01 to 1.02 with 400 surrogates, where the
-#     statistics take two thirds of the time; the independence null draws and rotates a phase for
-#     every bin of every series, n a series against (n - 1) / 2 shared).
+# Measured on the quiet 2-core machine (best of 5, three runs):
+#   xi_acf n = 1e5, 20 lags, 99 surrogates, 2 threads: 10.06 to 10.34 s (goal missed). Up to 100
+#     rounds of the IAAFT refinement of 10^5 values take about 0.15 s of CPU a surrogate, the 40
+#     statistics (M = 50) about 0.045 s: with max_iter = 0 the call takes 3.5 s, with
+#     neighbours = 20 and max_iter = 0 1.8 s. A surrogate of 10^5 values needs nearly all 100
+#     rounds to settle.
+#   xi_ccf n = 1000: independent against shared phases 0.98 to 1.04 (0.107 s and 0.104 s);
+#     xi_matrix T = 500, k = 6: 1.02 to 1.06 (goal missed by a few per cent: the independence
+#     null draws on R's thread and rotates a phase for every bin of every series, n a series,
+#     against (n - 1) / 2 draws and n rotations shared by all).
 #   --memory: peak 453,636 kB (goal met); 2,911 s, about 15 s a surrogate, with studies sharing
 #     the cores.
 suppressPackageStartupMessages(library(morva))

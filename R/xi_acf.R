@@ -68,13 +68,13 @@
 #'
 #' Measured rejection rates at 5 % of the defaults (99 surrogates; 300 replications a row for the
 #' alternatives at n = 200, 500 for the nulls at n = 300, 1000 for the cross pairs and 100 for the
-#' rest, where a rate near 0.05 is known to about 0.02), side by side with established tests on the
-#' same series (`bench/power.R`, seeded per replication): `surrogates` is `xi_acf(x)`, `residuals`
-#' `xi_acf(x, null = "residuals")`; tseries' Teraesvirta and White tests, BDS (m = 2, eps = one
-#' standard deviation) on the residuals of an AR fit, and McLeod-Li (Ljung-Box on squared AR
-#' residuals, 10 lags), all run on the normal scores of x, where they do best (on x itself they
-#' reject the exponential of an AR(1) 80 to 100 % of the time). The AR(1) with t(5) innovations is a
-#' null of the residual test only.
+#' rest; a rate near 0.05 is known to about 0.02 from 100 replications, 0.01 from 500), side by side
+#' with established tests on the same series (`bench/power.R`, seeded per replication): `surrogates`
+#' is `xi_acf(x)`, `residuals` `xi_acf(x, null = "residuals")`; tseries' Teraesvirta and White
+#' tests, BDS (m = 2, eps = one standard deviation) on the residuals of an AR fit, and McLeod-Li
+#' (Ljung-Box on squared AR residuals, 10 lags), all run on the normal scores of x, where they do
+#' best (on x itself they reject the exponential of an AR(1) 80 to 100 % of the time). The AR(1)
+#' with t(5) innovations is a null of the residual test only.
 #'
 #' | model | n | surrogates | residuals | Teraesvirta | White | BDS | McLeod-Li |
 #' |---|---|---|---|---|---|---|---|

@@ -154,13 +154,13 @@ back), so M = n / 10 was kept. Without end matching the test rejected 15 \% of A
 
 Measured rejection rates at 5 \% of the defaults (99 surrogates; 300 replications a row for the
 alternatives at n = 200, 500 for the nulls at n = 300, 1000 for the cross pairs and 100 for the
-rest, where a rate near 0.05 is known to about 0.02), side by side with established tests on the
-same series (\code{bench/power.R}, seeded per replication): \code{surrogates} is \code{xi_acf(x)}, \code{residuals}
-\code{xi_acf(x, null = "residuals")}; tseries' Teraesvirta and White tests, BDS (m = 2, eps = one
-standard deviation) on the residuals of an AR fit, and McLeod-Li (Ljung-Box on squared AR
-residuals, 10 lags), all run on the normal scores of x, where they do best (on x itself they
-reject the exponential of an AR(1) 80 to 100 \% of the time). The AR(1) with t(5) innovations is a
-null of the residual test only.\tabular{llllllll}{
+rest; a rate near 0.05 is known to about 0.02 from 100 replications, 0.01 from 500), side by side
+with established tests on the same series (\code{bench/power.R}, seeded per replication): \code{surrogates}
+is \code{xi_acf(x)}, \code{residuals} \code{xi_acf(x, null = "residuals")}; tseries' Teraesvirta and White
+tests, BDS (m = 2, eps = one standard deviation) on the residuals of an AR fit, and McLeod-Li
+(Ljung-Box on squared AR residuals, 10 lags), all run on the normal scores of x, where they do
+best (on x itself they reject the exponential of an AR(1) 80 to 100 \% of the time). The AR(1)
+with t(5) innovations is a null of the residual test only.\tabular{llllllll}{
    model \tab n \tab surrogates \tab residuals \tab Teraesvirta \tab White \tab BDS \tab McLeod-Li \cr
    AR(1) 0.6 \tab 200 \tab 0.02 \tab 0.05 \tab 0.04 \tab 0.04 \tab 0.07 \tab 0.09 \cr
    exp of AR(1) 0.6 \tab 200 \tab 0.03 \tab 0.03 \tab 0.06 \tab 0.06 \tab 0.11 \tab 0.04 \cr

@@ -2,22 +2,24 @@
 # volatility models at n = 200? A study in R on the prototype of bench/prototype.R (IAAFT surrogates
 # of the normal scores, end matched over 90 %, 99 surrogates, M = 20, lags 1 to 5):
 # `package_like` is the global test of the three families the analyses use (values, magnitudes,
-# the magnitudes' sum over lags); `with_spearman` adds a fourth family, the sum over lags of the
-# correlation of the magnitudes' ranks; `spearman_alone` is that family by itself. Replication r
+# the magnitudes' sum over lags); `with_spearman` adds a fourth family, the sum over lags 1 to 5 of
+# the correlation of the magnitudes' ranks; `spearman_alone` is that family by itself;
+# `with_spearman_10` adds it summed over lags 1 to 10 instead, as McLeod-Li does. Replication r
 # simulates after set.seed(555000 + r).
 #
 #   R_LIBS=<library with morva> Rscript bench/magnitude-rank-correlation.R [reps] [n]
 #
 # Measured, 300 replications, n = 200 (rejection rates at 5 %):
-#   ar1       package_like 0.047 with_spearman 0.040 spearman_alone 0.060
-#   ar2       package_like 0.060 with_spearman 0.060 spearman_alone 0.087
-#   garch     package_like 0.190 with_spearman 0.390 spearman_alone 0.530
-#   arch      package_like 0.833 with_spearman 0.873 spearman_alone 0.803
-#   bilinear  package_like 0.833 with_spearman 0.867 spearman_alone 0.843
-#   tar       package_like 0.870 with_spearman 0.827 spearman_alone 0.097
-#   nlma      package_like 0.950 with_spearman 0.940 spearman_alone 0.163
-# The fourth family doubles the power against the GARCH(1,1) but leaves it 0.13 short of McLeod-Li
-# (0.52) and ARCH(1) 0.12 short of BDS (0.99), for 0.04 less against the TAR: not adopted.
+#   ar1       package_like 0.047 with_spearman 0.040 spearman_alone 0.060 with_spearman_10 0.037
+#   ar2       package_like 0.060 with_spearman 0.060 spearman_alone 0.087 with_spearman_10 0.047
+#   garch     package_like 0.190 with_spearman 0.390 spearman_alone 0.530 with_spearman_10 0.417
+#   arch      package_like 0.833 with_spearman 0.873 spearman_alone 0.803 with_spearman_10 0.830
+#   bilinear  package_like 0.833 with_spearman 0.867 spearman_alone 0.843 with_spearman_10 0.833
+#   tar       package_like 0.870 with_spearman 0.827 spearman_alone 0.097 with_spearman_10 0.823
+#   nlma      package_like 0.950 with_spearman 0.940 spearman_alone 0.163 with_spearman_10 0.940
+# Over 5 lags the fourth family doubles the power against the GARCH(1,1) but leaves it 0.13 short of
+# McLeod-Li (0.52) and the ARCH(1) 0.12 short of BDS (0.99); over 10 lags GARCH comes within 0.10
+# and ARCH falls back to 0.83. Either costs 0.04 against the TAR. Not adopted.
 script_dir <- dirname(sub("^--file=", "", grep("^--file=", commandArgs(), value = TRUE)))
 source(file.path(script_dir, "prototype.R"))
 args <- commandArgs(TRUE)
@@ -43,11 +45,13 @@ one <- function(model, rep) {
   xv <- lagged_xi(ov, ov, lags, 20)[, 20, ]
   xm <- lagged_xi(om, om, lags, 20)[, 20, ]
   m <- nrow(M)
-  spear <- sapply(lags, function(k) apply(M, 2, function(v) cor(v[1:(m - k)], v[(k + 1):m])))
+  spear <- sapply(1:10, function(k) apply(M, 2, function(v) cor(v[1:(m - k)], v[(k + 1):m])))
   base <- cbind(apply(xv, 2, max), apply(xm, 2, max), colSums(xm))
-  with_spear <- cbind(base, rowSums(spear))
+  with_spear <- cbind(base, rowSums(spear[, lags]))
+  with_spear10 <- cbind(base, rowSums(spear))
   c(package_like = global_p_value(base), with_spearman = global_p_value(with_spear),
-    spearman_alone = member_p_values(rowSums(spear))[1])
+    spearman_alone = member_p_values(rowSums(spear[, lags]))[1],
+    with_spearman_10 = global_p_value(with_spear10))
 }
 for (model in c("ar1", "ar2", "garch", "arch", "bilinear", "tar", "nlma")) {
   p <- do.call(rbind, parallel::mclapply(seq_len(reps), function(r) one(model, r), mc.cores = 2))

@@ -9,6 +9,8 @@
 #
 #   R_LIBS=<library with morva> Rscript bench/magnitude-rank-correlation.R [reps] [n]
 #
+# MORVA_STUDY_CORES (default 1) runs replications in parallel; the figures do not depend on it.
+#
 # Measured, 300 replications, n = 200 (rejection rates at 5 %):
 #   ar1       package_like 0.047 with_spearman 0.040 spearman_alone 0.060 with_spearman_10 0.037
 #   ar2       package_like 0.060 with_spearman 0.060 spearman_alone 0.087 with_spearman_10 0.047
@@ -25,6 +27,7 @@ source(file.path(script_dir, "prototype.R"))
 args <- commandArgs(TRUE)
 reps <- if (length(args) >= 1) as.integer(args[1]) else 50L
 n <- if (length(args) >= 2) as.integer(args[2]) else 200L
+cores <- as.integer(Sys.getenv("MORVA_STUDY_CORES", "1"))
 gen <- function(model, n) {
   total <- n + 200; e <- rnorm(total); x <- numeric(total); h <- 1
   for (t in 3:total) x[t] <- switch(model,
@@ -54,6 +57,8 @@ one <- function(model, rep) {
     with_spearman_10 = global_p_value(with_spear10))
 }
 for (model in c("ar1", "ar2", "garch", "arch", "bilinear", "tar", "nlma")) {
-  p <- do.call(rbind, parallel::mclapply(seq_len(reps), function(r) one(model, r), mc.cores = 2))
-  cat(sprintf("%-9s n=%d reps=%d", model, n, reps), sprintf("%s %.3f", colnames(p), colMeans(p <= 0.05)), "\n")
+  p <- do.call(rbind, parallel::mclapply(seq_len(reps), function(r) one(model, r),
+                                         mc.cores = cores))
+  cat(sprintf("%-9s n=%d reps=%d", model, n, reps),
+      sprintf("%s %.3f", colnames(p), colMeans(p <= 0.05)), "\n")
 }

@@ -49,16 +49,7 @@ test_that("bad arguments are refused with clear messages and cost no draw", {
     list(quote(xi_acf(x, null = "ar")), "should be one of"),
     list(quote(xi_acf(x, n_surr = 1e9)), "would need [0-9.]+ GB of memory")
   )
-  for (case in cases) {
-    set.seed(42)
-    before <- .Random.seed
-    err <- tryCatch(eval(case[[1]]), error = function(e) e)
-    label <- deparse1(case[[1]])
-    expect_s3_class(err, "error")
-    expect_match(conditionMessage(err), case[[2]], label = label)
-    expect_false(inherits(err, "C++Error"), label = label)
-    expect_identical(.Random.seed, before, label = label)
-  }
+  expect_refused_before_drawing(cases)
 })
 
 test_that("an error reports the exported function's call", {

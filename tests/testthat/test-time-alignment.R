@@ -59,13 +59,7 @@ test_that("series that cannot be aligned are refused with messages that say why"
     list(quote(xi_cor(monthly, ts(cbind(1:36, 1:36), start = c(2001, 1), frequency = 12))),
          "`y` must be a single series")
   )
-  for (case in cases) {
-    set.seed(42)
-    before <- .Random.seed
-    label <- deparse1(case[[1]])
-    expect_error(eval(case[[1]]), case[[2]], label = label)
-    expect_identical(.Random.seed, before, label = label)
-  }
+  expect_refused_before_drawing(cases)
 })
 
 test_that("missing values outside the common window do no harm", {

@@ -34,11 +34,5 @@ test_that("what is not a set of numeric series is refused before any draw", {
     list(quote(xi_cor(matrix(1:2, 1))), "`x` must have at least 2 rows, not 1"),
     list(quote(xi_cor(matrix(letters[1:6], 3))), "`x` must be a numeric matrix")
   )
-  for (case in cases) {
-    set.seed(42)
-    before <- .Random.seed
-    label <- deparse1(case[[1]])
-    expect_error(eval(case[[1]]), case[[2]], label = label)
-    expect_identical(.Random.seed, before, label = label)
-  }
+  expect_refused_before_drawing(cases)
 })

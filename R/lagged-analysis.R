@@ -18,6 +18,15 @@ default_neighbours <- function(n) {
   as.integer(if (n < 100) max(1, floor(n / 5)) else min(50, max(20, round(n / 10))))
 }
 
+# The settings of an analysis' statistics added to s: the neighbours M (by default from the
+# length) and whether the magnitudes are tested.
+with_statistic_settings <- function(s, neighbours, magnitudes, call) {
+  if (is.null(neighbours)) neighbours <- default_neighbours(s$n)
+  s$neighbours <- check_neighbours(neighbours, call)
+  s$magnitudes <- check_flag(magnitudes, "magnitudes", call)
+  s
+}
+
 # Lag items as the native analysis reads them: one row (lead, follow, lag, group), 0-based series.
 lag_items <- function(lead, follow, lag, group = 0L) {
   size <- length(lag)

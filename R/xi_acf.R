@@ -239,8 +239,7 @@ xi_acf <- function(x, max_lag = NULL, n_surr = 199, max_iter = 100, alpha = 0.05
   backend <- match.arg(backend)
   v <- as_series(x, "x")
   s <- check_analysis_settings(length(v), max_lag, n_surr, max_iter, alpha, 1, "x")
-  s$neighbours <- check_neighbours(if (is.null(neighbours)) default_neighbours(s$n) else neighbours)
-  s$magnitudes <- check_flag(magnitudes, "magnitudes")
+  s <- with_statistic_settings(s, neighbours, magnitudes, call)
   end_match <- check_flag(end_match, "end_match")
   s <- c(s, null = null, ties = ties, surrogate_scale = surrogate_scale, backend = backend,
          list(tsp = stats::tsp(x)))
@@ -254,9 +253,8 @@ xi_acf <- function(x, max_lag = NULL, n_surr = 199, max_iter = 100, alpha = 0.05
   } else {
     check_finite_for_scale(v, "x", surrogate_scale, s$n_surr, call)
     warn_if_heavily_tied(v, "x", s$n_surr, call)
-    s$rows <- if (end_match) end_matched_rows(v) else seq_along(v)
+    s$rows <- analysed_rows(v, end_match, s$max_lag, "x", call)
     analysed <- on_surrogate_scale(v[s$rows], surrogate_scale)
-    check_long_enough(length(analysed), s$max_lag, "the end-matched stretch of x", call)
     s$null_kind <- "independent"
   }
 

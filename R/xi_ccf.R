@@ -116,8 +116,7 @@ xi_ccf <- function(x, y, max_lag = NULL, n_surr = 199, max_iter = 100, bidirecti
   w <- aligned$y
   s <- check_analysis_settings(length(v), max_lag, n_surr, max_iter, alpha, 0, "x")
   bidirectional <- check_flag(bidirectional, "bidirectional")
-  s$neighbours <- check_neighbours(if (is.null(neighbours)) default_neighbours(s$n) else neighbours)
-  s$magnitudes <- check_flag(magnitudes, "magnitudes")
+  s <- with_statistic_settings(s, neighbours, magnitudes, call)
   end_match <- check_flag(end_match, "end_match")
   s <- c(s, null = null, null_kind = null, ties = ties, surrogate_scale = surrogate_scale,
          backend = backend, bidirectional = bidirectional,
@@ -127,8 +126,7 @@ xi_ccf <- function(x, y, max_lag = NULL, n_surr = 199, max_iter = 100, bidirecti
   warn_if_heavily_tied(cbind(v, w), "x and y", s$n_surr, call)
 
   X <- cbind(v, w)
-  s$rows <- if (end_match) end_matched_rows(X) else seq_len(nrow(X))
-  check_long_enough(length(s$rows), s$max_lag, "the end-matched stretch of x", call)
+  s$rows <- analysed_rows(X, end_match, s$max_lag, "x", call)
   X <- on_surrogate_scale(X[s$rows, , drop = FALSE], surrogate_scale)
 
   directions <- if (bidirectional) 2L else 1L

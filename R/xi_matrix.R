@@ -76,16 +76,14 @@ xi_matrix <- function(X, max_lag = NULL, n_surr = 199, max_iter = 100, alpha = 0
   backend <- match.arg(backend)
   M <- as_series_matrix(X, "X")
   s <- check_analysis_settings(nrow(M), max_lag, n_surr, max_iter, alpha, 0, "X")
-  s$neighbours <- check_neighbours(if (is.null(neighbours)) default_neighbours(s$n) else neighbours)
-  s$magnitudes <- check_flag(magnitudes, "magnitudes")
+  s <- with_statistic_settings(s, neighbours, magnitudes, call)
   end_match <- check_flag(end_match, "end_match")
   s <- c(s, null = null, null_kind = null, ties = ties, surrogate_scale = surrogate_scale,
          backend = backend, list(tsp = if (stats::is.ts(X)) stats::tsp(X)))
   check_finite_for_scale(M, "X", surrogate_scale, s$n_surr, call)
   warn_if_heavily_tied(M, "X", s$n_surr, call)
 
-  s$rows <- if (end_match) end_matched_rows(M) else seq_len(nrow(M))
-  check_long_enough(length(s$rows), s$max_lag, "the end-matched stretch of X", call)
+  s$rows <- analysed_rows(M, end_match, s$max_lag, "X", call)
   Ms <- on_surrogate_scale(M[s$rows, , drop = FALSE], surrogate_scale)
 
   k <- ncol(M)

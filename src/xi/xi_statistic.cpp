@@ -7,6 +7,7 @@
 
 #include "core/stable_order.h"
 #include "xi/rank_random_ties.h"
+#include "xi/tie_groups.h"
 #include "xi/xi_coefficient.h"
 
 namespace morva {
@@ -144,13 +145,9 @@ void order_earlier_segment(const double* lead, const arma::uword* lead_order, ar
     if (p < m) sequence[k++] = p;
   }
   if (ties != tie_rule::chatterjee || tie_free) return;
-  arma::uword b = 0;
-  while (b + 1 < m) {
-    arma::uword i = b + 1;
-    while (i < m && lead[sequence[i]] == lead[sequence[b]]) ++i;
-    if (i - b > 1) shuffle_index_range(sequence + b, i - b, rng);
-    b = i;
-  }
+  shuffle_tie_groups(
+      sequence, m,
+      [&](arma::uword b, arma::uword i) { return lead[sequence[i]] == lead[sequence[b]]; }, rng);
 }
 
 }  // namespace

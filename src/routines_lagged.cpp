@@ -62,14 +62,34 @@ double xi_statistic_cpp(const arma::vec& x, const arma::vec& y, std::string ties
   return morva::xi_statistic(x, y, settings, host);
 }
 
+namespace {
+
+// Neighbour counts, ascending, each from 1 to 1024.
+std::vector<arma::uword> scales_of(const Rcpp::IntegerVector& neighbours) {
+  std::vector<arma::uword> scales;
+  for (int m : neighbours) {
+    if (m == NA_INTEGER || m < 1 || m > 1024 ||
+        (!scales.empty() && arma::uword(m) <= scales.back())) {
+      Rcpp::stop(
+          "C++ Error: 'neighbours' must be strictly ascending whole numbers from 1 to 1024.");
+    }
+    scales.push_back(static_cast<arma::uword>(m));
+  }
+  if (scales.empty()) Rcpp::stop("C++ Error: 'neighbours' must not be empty.");
+  return scales;
+}
+
+}  // namespace
+
 // [[Rcpp::export]]
 Rcpp::List lagged_analysis_cpp(const arma::mat& X, Rcpp::IntegerMatrix empirical_items,
                                Rcpp::IntegerMatrix surrogate_items, int groups,
                                bool keep_every_statistic, bool magnitudes, std::string ties,
-                               int neighbours, std::string null, int n_surr, int max_iter,
-                               int threads, SEXP progress) {
+                               Rcpp::IntegerVector neighbours, std::string null, int n_surr,
+                               int max_iter, int threads, SEXP progress) {
   morva::lagged_request request;
-  request.settings = settings_of(ties, neighbours);
+  request.ties = settings_of(ties, 1).ties;
+  request.scales = scales_of(neighbours);
   request.null = null_of(null);
   request.empirical = items_of(empirical_items);
   request.surrogates = items_of(surrogate_items);

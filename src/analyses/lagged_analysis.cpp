@@ -17,7 +17,11 @@ constexpr arma::uword family_count(bool magnitudes) {
   return magnitudes ? 2 : 1;
 }
 
-// Statistics of one set of series, into out (items x families, column-major).
+arma::uword statistic_count(const lagged_request& request) {
+  return family_count(request.magnitudes) * request.scales.size();
+}
+
+// Statistics of one set of series, into out (items x statistics, column-major).
 class statistics_of_sets {
  public:
   explicit statistics_of_sets(const lagged_request& request) : request_(request) {}
@@ -28,20 +32,26 @@ class statistics_of_sets {
     const arma::uword n = S.n_rows;
     const arma::uword families = family_count(request_.magnitudes);
     // The table pays where it holds several series: one walk then serves four of them at once.
-    if (!ranked_.any_ties() && request_.settings.neighbours <= rank_table::max_neighbours &&
-        n < rank_table::neighbour_max_length && S.n_cols >= 4) {
+    const std::vector<arma::uword>& scales = request_.scales;
+    if (!ranked_.any_ties() && scales.back() <= rank_table::max_neighbours &&
+        scales.size() <= rank_table::max_scales && n < rank_table::neighbour_max_length &&
+        S.n_cols >= 4) {
       compute_tie_free(items, rng, out);
       return;
     }
+    pair_values_.resize(scales.size());
     for (arma::uword f = 0; f < families; ++f) {
       const family fam = static_cast<family>(f);
       for (arma::uword i = 0; i < items.size(); ++i) {
         rng.check_interrupt();
         const lag_item& item = items[i];
-        out[f * items.size() + i] =
-            lag_pair_statistic(ranked_.values(fam, item.lead), ranked_.order(fam, item.lead),
-                               ranked_.values(fam, item.follow), ranked_.order(fam, item.follow), n,
-                               item.lag, request_.settings, rng, work_, !ranked_.any_ties());
+        lag_pair_statistics(ranked_.values(fam, item.lead), ranked_.order(fam, item.lead),
+                            ranked_.values(fam, item.follow), ranked_.order(fam, item.follow), n,
+                            item.lag, request_.ties, scales, rng, work_, pair_values_.data(),
+                            !ranked_.any_ties());
+        for (arma::uword s = 0; s < scales.size(); ++s) {
+          out[(f * scales.size() + s) * items.size() + i] = pair_values_[s];
+        }
       }
     }
   }
@@ -62,16 +72,21 @@ class statistics_of_sets {
                                           : items[a].lead < items[b].lead;
     });
     column_of_.assign(k, -1);
+    const arma::uword count = request_.scales.size();
     for (arma::uword f = 0; f < family_count(request_.magnitudes); ++f) {
       const family fam = static_cast<family>(f);
-      double* values = out + f * items.size();
+      double* values = out + f * count * items.size();
       for (arma::uword first = 0; first < by_lag_.size();) {
         const arma::uword lag = items[by_lag_[first]].lag;
         arma::uword last = first;
         while (last < by_lag_.size() && items[by_lag_[last]].lag == lag) ++last;
         rng.check_interrupt();
         if (n - lag < 2) {
-          for (arma::uword i = first; i < last; ++i) values[by_lag_[i]] = rng.na_real();
+          for (arma::uword i = first; i < last; ++i) {
+            for (arma::uword s = 0; s < count; ++s) {
+              values[s * items.size() + by_lag_[i]] = rng.na_real();
+            }
+          }
           first = last;
           continue;
         }
@@ -87,14 +102,17 @@ class statistics_of_sets {
         for (arma::uword c = 0; c < follows_.size(); ++c) {
           table_.rank_tie_free(c, ranked_.order(fam, follows_[c]), n, lag);
         }
-        xi_.resize(follows_.size());
+        xi_.resize(follows_.size() * count);
         for (arma::uword i = first; i < last; ++i) {
           const lag_item& item = items[by_lag_[i]];
           if (i == first || item.lead != items[by_lag_[i - 1]].lead) {
-            table_.xi_of_lead(ranked_.order(fam, item.lead), n, request_.settings.neighbours,
-                              xi_.data());
+            rng.check_interrupt();
+            table_.xi_of_lead(ranked_.order(fam, item.lead), n, request_.scales, xi_.data());
           }
-          values[by_lag_[i]] = xi_[column_of_[item.follow]];
+          for (arma::uword s = 0; s < count; ++s) {
+            values[s * items.size() + by_lag_[i]] =
+                xi_[s * follows_.size() + column_of_[item.follow]];
+          }
         }
         for (arma::uword j : follows_) column_of_[j] = -1;
         first = last;
@@ -106,6 +124,7 @@ class statistics_of_sets {
   std::vector<long> column_of_;
   std::vector<arma::uword> follows_;
   std::vector<double> xi_;
+  std::vector<double> pair_values_;
   rank_table table_;
   const lagged_request& request_;
   ranked_series ranked_;
@@ -118,7 +137,7 @@ struct set_worker {
       : surrogate_work(source.make_workspace()),
         statistics(request),
         set(X.n_rows, X.n_cols, arma::fill::zeros),
-        values(request.surrogates.size() * family_count(request.magnitudes)) {}
+        values(request.surrogates.size() * statistic_count(request)) {}
 
   std::unique_ptr<surrogate_source::workspace> surrogate_work;
   statistics_of_sets statistics;
@@ -142,12 +161,16 @@ lagged_result lagged_analysis(const arma::mat& X, const lagged_request& request,
   }
   if (request.n_surr < 0) rng.stop("C++ Error: 'n_surr' must not be negative.");
   if (X.has_nan()) rng.stop("C++ Error: the series must not hold missing values.");
-  const arma::uword families = family_count(request.magnitudes);
+  if (request.scales.empty() || request.scales.front() < 1 ||
+      !std::is_sorted(request.scales.begin(), request.scales.end())) {
+    rng.stop("C++ Error: the neighbour counts must be ascending and at least 1.");
+  }
+  const arma::uword statistics = statistic_count(request);
   const arma::uword surrogates = static_cast<arma::uword>(request.n_surr);
   const arma::uword items = request.surrogates.size();
 
   lagged_result out;
-  out.empirical.set_size(request.empirical.size(), families);
+  out.empirical.set_size(request.empirical.size(), statistics);
   statistics_of_sets data_statistics(request);
   data_statistics.compute(X, request.empirical, rng, out.empirical.memptr());
   if (request.empirical.empty()) {
@@ -156,9 +179,9 @@ lagged_result lagged_analysis(const arma::mat& X, const lagged_request& request,
   }
   const bool statistics_draw = data_statistics.any_ties();
 
-  out.maxima.set_size(request.groups, families, surrogates);
+  out.maxima.set_size(request.groups, statistics, surrogates);
   out.maxima.fill(rng.na_real());
-  if (request.keep_every_statistic) out.every.set_size(items, families, surrogates);
+  if (request.keep_every_statistic) out.every.set_size(items, statistics, surrogates);
   if (surrogates == 0) return out;
 
   const surrogate_source source(X, request.null, request.max_iter);
@@ -166,7 +189,7 @@ lagged_result lagged_analysis(const arma::mat& X, const lagged_request& request,
     if (request.keep_every_statistic) {
       std::copy(values.begin(), values.end(), out.every.slice_memptr(s));
     }
-    for (arma::uword f = 0; f < families; ++f) {
+    for (arma::uword f = 0; f < statistics; ++f) {
       for (arma::uword i = 0; i < items; ++i) {
         const double value = values[f * items + i];
         double& largest = out.maxima(request.surrogates[i].group, f, s);

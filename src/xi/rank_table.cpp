@@ -1,5 +1,6 @@
 #include "xi/rank_table.h"
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 
@@ -68,22 +69,29 @@ void jump_sums(const arma::uword* lead_order, arma::uword n, arma::uword m,
   std::memcpy(sums, total, sizeof total);
 }
 
-// The same sums with the jumps from each position to its `neighbours` predecessors in the lead
-// order (2 <= neighbours <= max_neighbours), carried often enough that no lane overflows.
+// The same sums with the jumps from each position to its predecessors in the lead order at
+// distances 1..scales[count - 1] (at most max_neighbours), kept apart by band: band b holds the
+// distances in (scales[b - 1], scales[b]], so that sums[b * width + c] is column c's sum over band
+// b. Carried often enough that no lane overflows.
 template <int groups>
 void neighbour_jump_sums(const arma::uword* lead_order, arma::uword n, arma::uword m,
-                         const std::int32_t* table, arma::uword width, arma::uword neighbours,
-                         std::uint64_t* sums) {
+                         const std::int32_t* table, arma::uword width, const arma::uword* scales,
+                         arma::uword count, std::uint64_t* sums) {
+  const arma::uword neighbours = scales[count - 1];
   const std::int32_t* recent[rank_table::max_neighbours];
-  lanes block[groups];
-  std::uint64_t total[groups * lane_count] = {};
-  for (int g = 0; g < groups; ++g) block[g] = lanes{0, 0, 0, 0};
+  lanes block[rank_table::max_scales][groups];
+  std::uint64_t total[rank_table::max_scales][groups * lane_count] = {};
+  for (arma::uword b = 0; b < count; ++b) {
+    for (int g = 0; g < groups; ++g) block[b][g] = lanes{0, 0, 0, 0};
+  }
   const auto carry = [&] {
-    for (int g = 0; g < groups; ++g) {
-      for (arma::uword l = 0; l < lane_count; ++l) {
-        total[g * lane_count + l] += static_cast<std::uint32_t>(block[g][l]);
+    for (arma::uword b = 0; b < count; ++b) {
+      for (int g = 0; g < groups; ++g) {
+        for (arma::uword l = 0; l < lane_count; ++l) {
+          total[b][g * lane_count + l] += static_cast<std::uint32_t>(block[b][g][l]);
+        }
+        block[b][g] = lanes{0, 0, 0, 0};
       }
-      block[g] = lanes{0, 0, 0, 0};
     }
   };
 
@@ -95,12 +103,14 @@ void neighbour_jump_sums(const arma::uword* lead_order, arma::uword n, arma::uwo
     if (*p >= m) continue;
     const std::int32_t* row = table + *p * width;
     const arma::uword back = seen < neighbours ? seen : neighbours;
+    arma::uword band = 0;
     for (arma::uword d = 1; d <= back; ++d) {
+      while (d > scales[band]) ++band;
       const std::int32_t* earlier = recent[(seen - d) % neighbours];
       for (int g = 0; g < groups; ++g) {
         const lanes jump = load(row + g * lane_count) - load(earlier + g * lane_count);
         const lanes sign = jump >> 31;
-        block[g] += (jump ^ sign) - sign;
+        block[band][g] += (jump ^ sign) - sign;
       }
     }
     recent[seen % neighbours] = row;
@@ -111,7 +121,9 @@ void neighbour_jump_sums(const arma::uword* lead_order, arma::uword n, arma::uwo
     }
   }
   carry();
-  std::memcpy(sums, total, sizeof total);
+  for (arma::uword b = 0; b < count; ++b) {
+    std::memcpy(sums + b * width, total[b], sizeof total[b]);
+  }
 }
 
 }  // namespace
@@ -148,26 +160,37 @@ void rank_table::xi_of_lead(const arma::uword* lead_order, arma::uword n, double
   }
 }
 
-void rank_table::xi_of_lead(const arma::uword* lead_order, arma::uword n, arma::uword neighbours,
-                            double* xi) {
-  if (neighbours <= 1) {
+void rank_table::xi_of_lead(const arma::uword* lead_order, arma::uword n,
+                            const std::vector<arma::uword>& scales, double* xi) {
+  if (scales.size() == 1 && scales[0] <= 1) {
     xi_of_lead(lead_order, n, xi);
     return;
   }
-  if (neighbours > max_neighbours || m_ >= neighbour_max_length) {
-    throw std::logic_error("rank_table: too many neighbours or too long a segment");
+  if (scales.empty() || scales.size() > max_scales || scales.back() > max_neighbours ||
+      m_ >= neighbour_max_length) {
+    throw std::logic_error("rank_table: too many neighbours or scales, or too long a segment");
   }
-  const arma::uword used = neighbours < m_ - 1 ? neighbours : m_ - 1;
+  // Distances beyond m - 1 never occur: a scale past it is the scale m - 1.
+  used_.resize(scales.size());
+  for (arma::uword j = 0; j < scales.size(); ++j) used_[j] = std::min(scales[j], m_ - 1);
+  sums_.resize(width_ * scales.size());
   arma::uword c = 0;
   for (; c + 2 * lane_count <= width_; c += 2 * lane_count) {
-    neighbour_jump_sums<2>(lead_order, n, m_, ranks_.data() + c, width_, used, sums_.data() + c);
+    neighbour_jump_sums<2>(lead_order, n, m_, ranks_.data() + c, width_, used_.data(), used_.size(),
+                           sums_.data() + c);
   }
   if (c < width_) {
-    neighbour_jump_sums<1>(lead_order, n, m_, ranks_.data() + c, width_, used, sums_.data() + c);
+    neighbour_jump_sums<1>(lead_order, n, m_, ranks_.data() + c, width_, used_.data(), used_.size(),
+                           sums_.data() + c);
   }
   for (arma::uword j = 0; j < columns_; ++j) {
-    xi[j] = used == 1 ? xi_from_jump_sum(static_cast<double>(sums_[j]), m_)
-                      : xi_from_neighbour_jump_sum(static_cast<double>(sums_[j]), m_, used);
+    std::uint64_t sum = 0;
+    for (arma::uword b = 0; b < used_.size(); ++b) {
+      sum += sums_[b * width_ + j];
+      xi[b * columns_ + j] =
+          used_[b] == 1 ? xi_from_jump_sum(static_cast<double>(sum), m_)
+                        : xi_from_neighbour_jump_sum(static_cast<double>(sum), m_, used_[b]);
+    }
   }
 }
 

@@ -31,12 +31,15 @@ class rank_table {
   // every column: xi[c] for column c.
   void xi_of_lead(const arma::uword* lead_order, arma::uword n, double* xi);
 
-  // The boosted xi with the jumps to `neighbours` right nearest neighbours (at most
-  // max_neighbours, on segments shorter than neighbour_max_length, where every sum stays exact):
-  // the value lag_pair_statistic gives a pair without ties.
+  // The boosted xi at several neighbour counts at once (ascending, at most max_scales of them, the
+  // largest at most max_neighbours, on segments shorter than neighbour_max_length, where every sum
+  // stays exact): xi[s * columns + c] is what lag_pair_statistic gives column c's pair without ties
+  // at neighbours = scales[s]. One walk serves every count.
   static constexpr arma::uword max_neighbours = 64;
+  static constexpr arma::uword max_scales = 8;
   static constexpr arma::uword neighbour_max_length = arma::uword(1) << 22;
-  void xi_of_lead(const arma::uword* lead_order, arma::uword n, arma::uword neighbours, double* xi);
+  void xi_of_lead(const arma::uword* lead_order, arma::uword n,
+                  const std::vector<arma::uword>& scales, double* xi);
 
  private:
   arma::uword m_ = 0;
@@ -44,6 +47,7 @@ class rank_table {
   arma::uword width_ = 0;  // columns_ rounded up to whole groups of columns
   std::vector<std::int32_t> ranks_;
   std::vector<std::uint64_t> sums_;
+  std::vector<arma::uword> used_;
 };
 
 }  // namespace morva

@@ -48,26 +48,27 @@ std::uint64_t distance_jump_sum(const std::uint32_t* r, arma::uword m, arma::uwo
   return total;
 }
 
-// The sum over k of |r[k + d] - r[k]| for d = 1..neighbours, checking for an interrupt between
-// distances. At one neighbour on series too long for exact integer sums, the terms are added in
-// doubles one by one, as xi_coefficient adds them.
-double jump_sum(const std::uint32_t* r, arma::uword m, arma::uword neighbours, host& rng) {
-  if (m >= exact_length) {
-    double sum = 0.0;
-    for (arma::uword d = 1; d <= neighbours; ++d) {
+// The sums over k of |r[k + d] - r[k]| for d = 1..min(scales[j], m - 1), each scale's sum extending
+// the previous one's, checking for an interrupt between distances. On series too long for exact
+// integer sums the terms are added in doubles one by one, as xi_coefficient adds them.
+void cumulative_jump_sums(const std::uint32_t* r, arma::uword m, const arma::uword* scales,
+                          arma::uword count, host& rng, double* sums) {
+  double total = 0.0;
+  arma::uword d = 1;
+  for (arma::uword j = 0; j < count; ++j) {
+    const arma::uword last = std::min(scales[j], m - 1);
+    for (; d <= last; ++d) {
       rng.check_interrupt();
-      for (arma::uword k = d; k < m; ++k) {
-        sum += std::fabs(static_cast<double>(r[k]) - static_cast<double>(r[k - d]));
+      if (m >= exact_length) {
+        for (arma::uword k = d; k < m; ++k) {
+          total += std::fabs(static_cast<double>(r[k]) - static_cast<double>(r[k - d]));
+        }
+      } else {
+        total += static_cast<double>(distance_jump_sum(r, m, d));
       }
     }
-    return sum;
+    sums[j] = total;
   }
-  double total = 0.0;
-  for (arma::uword d = 1; d <= neighbours; ++d) {
-    rng.check_interrupt();
-    total += static_cast<double>(distance_jump_sum(r, m, d));
-  }
-  return total;
 }
 
 // How many (point, neighbour) pairs a walk of m points with `neighbours` neighbours compares.
@@ -152,35 +153,55 @@ void order_earlier_segment(const double* lead, const arma::uword* lead_order, ar
 
 }  // namespace
 
-double lag_pair_statistic(const double* lead, const arma::uword* lead_order, const double* follow,
-                          const arma::uword* follow_order, arma::uword n, arma::uword lag,
-                          const xi_settings& settings, host& rng, xi_statistic_workspace& work,
-                          bool tie_free) {
+void lag_pair_statistics(const double* lead, const arma::uword* lead_order, const double* follow,
+                         const arma::uword* follow_order, arma::uword n, arma::uword lag,
+                         tie_rule ties, const std::vector<arma::uword>& scales, host& rng,
+                         xi_statistic_workspace& work, double* out, bool tie_free) {
   const arma::uword m = n - lag;
-  if (m < 2) return rng.na_real();
-  if (settings.ties == tie_rule::position && settings.neighbours <= 1) {
-    return lag_pair_xi(lead_order, follow, follow_order, n, lag, rng, work.registered);
+  if (m < 2) {
+    std::fill(out, out + scales.size(), rng.na_real());
+    return;
+  }
+  if (ties == tie_rule::position && scales.size() == 1 && scales[0] <= 1) {
+    out[0] = lag_pair_xi(lead_order, follow, follow_order, n, lag, rng, work.registered);
+    return;
   }
 
-  const double spread =
-      rank_later_segment(follow, follow_order, n, lag, settings.ties, tie_free, rng, work);
-  order_earlier_segment(lead, lead_order, n, m, settings.ties, tie_free, rng, work);
+  const double spread = rank_later_segment(follow, follow_order, n, lag, ties, tie_free, rng, work);
+  order_earlier_segment(lead, lead_order, n, m, ties, tie_free, rng, work);
   work.in_x_order.resize(m);
   for (arma::uword k = 0; k < m; ++k) {
     work.in_x_order[k] = static_cast<std::uint32_t>(work.ranks[work.lead_sequence[k]]);
   }
-  const arma::uword neighbours =
-      std::min<arma::uword>(std::max<unsigned>(settings.neighbours, 1u), m - 1);
-  const double sum = jump_sum(work.in_x_order.data(), m, neighbours, rng);
+  cumulative_jump_sums(work.in_x_order.data(), m, scales.data(), scales.size(), rng, out);
 
   const double md = static_cast<double>(m);
-  if (spread < 0.0) {
-    if (neighbours == 1) return xi_from_jump_sum(sum, m);
-    return xi_from_neighbour_jump_sum(sum, m, neighbours);
+  for (arma::uword j = 0; j < scales.size(); ++j) {
+    const arma::uword neighbours =
+        std::min<arma::uword>(std::max<arma::uword>(scales[j], 1), m - 1);
+    const double sum = out[j];
+    if (spread < 0.0) {
+      out[j] = neighbours == 1 ? xi_from_jump_sum(sum, m)
+                               : xi_from_neighbour_jump_sum(sum, m, neighbours);
+    } else if (spread == 0.0) {
+      out[j] = rng.na_real();
+    } else if (neighbours == 1) {
+      out[j] = 1.0 - (md * sum) / (2.0 * spread);
+    } else {
+      out[j] = 1.0 - (sum * md * (md - 1.0)) / (2.0 * spread * compared_pairs(m, neighbours));
+    }
   }
-  if (spread == 0.0) return rng.na_real();
-  if (neighbours == 1) return 1.0 - (md * sum) / (2.0 * spread);
-  return 1.0 - (sum * md * (md - 1.0)) / (2.0 * spread * compared_pairs(m, neighbours));
+}
+
+double lag_pair_statistic(const double* lead, const arma::uword* lead_order, const double* follow,
+                          const arma::uword* follow_order, arma::uword n, arma::uword lag,
+                          const xi_settings& settings, host& rng, xi_statistic_workspace& work,
+                          bool tie_free) {
+  const std::vector<arma::uword> scales{std::max<arma::uword>(settings.neighbours, 1)};
+  double out = 0.0;
+  lag_pair_statistics(lead, lead_order, follow, follow_order, n, lag, settings.ties, scales, rng,
+                      work, &out, tie_free);
+  return out;
 }
 
 double xi_statistic(const arma::vec& x, const arma::vec& y, const xi_settings& settings,

@@ -48,6 +48,15 @@ double lag_pair_statistic(const double* lead, const arma::uword* lead_order, con
                           const xi_settings& settings, host& rng, xi_statistic_workspace& work,
                           bool tie_free = false);
 
+// The statistics of one lag pair at several neighbour counts at once: out[j] is what
+// lag_pair_statistic gives at neighbours = scales[j] (ascending, each at least 1). The pair is
+// ordered and ranked once, so the draws are those of one statistic, and the jump sums of a larger
+// count extend those of the smaller ones: the set costs what its largest count costs alone.
+void lag_pair_statistics(const double* lead, const arma::uword* lead_order, const double* follow,
+                         const arma::uword* follow_order, arma::uword n, arma::uword lag,
+                         tie_rule ties, const std::vector<arma::uword>& scales, host& rng,
+                         xi_statistic_workspace& work, double* out, bool tie_free = false);
+
 // 1 - 3 sum / ((m + 1) * sum_d (m - d)), d = 1..neighbours: the boosted xi of a pair of m-value
 // segments without ties whose jump sum is sum.
 double xi_from_neighbour_jump_sum(double sum, arma::uword m, arma::uword neighbours);

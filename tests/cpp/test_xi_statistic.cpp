@@ -74,6 +74,82 @@ TEST(XiStatistic, BoostedSumsCompareEachPointWithItsRightNeighbours) {
   }
 }
 
+TEST(XiStatistic, SeveralNeighbourCountsGiveEachCountAloneFromOneSetOfDraws) {
+  // Tie-heavy pairs: the ordering draws, and every count must read the same ordering.
+  std::mt19937 gen(11);
+  std::uniform_int_distribution<int> level(0, 3);
+  const std::vector<arma::uword> scales = {1, 2, 5, 40};
+  for (int trial = 0; trial < 10; ++trial) {
+    const arma::uword n = 30 + trial;
+    arma::vec x(n), y(n);
+    for (double& v : x) v = level(gen);
+    for (double& v : y) v = level(gen) + 0.5 * (trial % 2);
+    const arma::uvec x_order = morva::stable_order(x);
+    const arma::uvec y_order = morva::stable_order(y);
+    const std::vector<double> draws = uniform_draws(gen, n);
+    for (const morva::tie_rule ties : {morva::tie_rule::chatterjee, morva::tie_rule::position}) {
+      const arma::uword lag = trial % 3;
+      scripted_host together(draws);
+      morva::xi_statistic_workspace work;
+      std::vector<double> out(scales.size());
+      morva::lag_pair_statistics(x.memptr(), x_order.memptr(), y.memptr(), y_order.memptr(), n,
+                                 lag, ties, scales, together, work, out.data());
+      for (arma::uword s = 0; s < scales.size(); ++s) {
+        scripted_host alone(draws);
+        morva::xi_settings settings;
+        settings.ties = ties;
+        settings.neighbours = static_cast<unsigned>(scales[s]);
+        const double expected =
+            morva::lag_pair_statistic(x.memptr(), x_order.memptr(), y.memptr(), y_order.memptr(),
+                                      n, lag, settings, alone, work);
+        if (std::isnan(expected)) {
+          EXPECT_TRUE(std::isnan(out[s]));
+        } else {
+          EXPECT_EQ(out[s], expected) << trial << " " << s;
+        }
+        if (s > 0) EXPECT_EQ(together.used(), alone.used());
+      }
+    }
+  }
+}
+
+TEST(LaggedAnalysis, OneWalkPerLeadGivesThePairStatisticAtEveryCount) {
+  // Five series without ties take the rank table; each statistic must be the pair's own.
+  std::mt19937 gen(5);
+  std::normal_distribution<double> normal;
+  arma::mat X(80, 5);
+  for (double& v : X) v = normal(gen);
+  morva::lagged_request request;
+  for (arma::uword i = 0; i < 5; ++i) {
+    for (arma::uword j = 0; j < 5; ++j) {
+      for (arma::uword lag = 0; lag < 4; ++lag) request.empirical.push_back({i, j, lag, 0});
+    }
+  }
+  request.magnitudes = false;
+  request.scales = {1, 4, 9, 64};
+  scripted_host rng;
+  const morva::lagged_result result = morva::lagged_analysis(X, request, rng);
+  morva::xi_statistic_workspace work;
+  for (arma::uword i = 0; i < request.empirical.size(); ++i) {
+    const morva::lag_item& item = request.empirical[i];
+    const arma::vec lead = X.col(item.lead);
+    const arma::vec follow = X.col(item.follow);
+    const arma::uvec lead_order = morva::stable_order(lead);
+    const arma::uvec follow_order = morva::stable_order(follow);
+    for (arma::uword s = 0; s < request.scales.size(); ++s) {
+      morva::xi_settings settings;
+      settings.neighbours = static_cast<unsigned>(request.scales[s]);
+      EXPECT_NEAR(result.empirical(i, s),
+                  morva::lag_pair_statistic(lead.memptr(), lead_order.memptr(), follow.memptr(),
+                                            follow_order.memptr(), 80, item.lag, settings, rng,
+                                            work),
+                  1e-14)
+          << i << " " << s;
+    }
+  }
+  EXPECT_EQ(rng.used(), 0u);
+}
+
 TEST(Magnitudes, KeysCountTheDistanceFromTheMiddleRankUpperSideLarger) {
   const arma::vec values = {0.5, -2, 3, 0.1, -0.7, 0.5};
   const arma::uvec order = morva::stable_order(values);
@@ -100,7 +176,8 @@ TEST(LaggedAnalysis, ThreadsChangeNeitherStatisticsNorDraws) {
   }
   request.empirical = request.surrogates;
   request.groups = 2;
-  request.settings = chatterjee(7);
+  request.ties = morva::tie_rule::chatterjee;
+  request.scales = {1, 3, 7};
   request.n_surr = 23;
   request.max_iter = 10;
   for (const morva::null_kind kind :

@@ -43,6 +43,44 @@ cross_tests <- function(xi, lag, tested, maxima, alpha) {
        threshold = threshold, null_max = null_max)
 }
 
+# The global test of a cross analysis over every family and neighbour count tested. stats: the
+# statistics, an array whose last two dimensions are the neighbour count (s$scales) and the family;
+# lag, tested: arrays of the shape of one count and family's statistics; maxima: the native groups x
+# counts x families x n_surr surrogate maxima. Returns the global p-value and, per family, each
+# statistic's smallest p-value in the global test and whether it is declared, the table of the
+# tests and the surrogate maxima of every test.
+cross_scale_tests <- function(stats, lag, tested, maxima, s) {
+  tests <- tested_statistics(s)
+  fams <- unique(tests$family)
+  d <- dim(stats)
+  cell_dims <- d[seq_len(length(d) - 2)]
+  cell_names <- dimnames(stats)[seq_len(length(d) - 2)]
+  columns <- (match(tests$family, families) - 1L) * length(s$scales) + tests$scale
+  flat <- matrix(stats, nrow = prod(cell_dims))[, columns, drop = FALSE]
+  xi <- array(flat, c(cell_dims, nrow(tests)), dimnames = c(cell_names, list(tests$name)))
+  flat_maxima <- array(maxima, c(dim(maxima)[1], prod(dim(maxima)[2:3]), dim(maxima)[4]))
+  result <- cross_tests(xi, array(lag, dim(xi)), array(tested, dim(xi)),
+                        flat_maxima[, columns, , drop = FALSE], s$alpha)
+  by_test <- function(a) lapply(seq_len(nrow(tests)), function(t) matrix(a, ncol = nrow(tests))[, t])
+  per_family <- function(parts) {
+    array(unlist(parts[fams]), c(cell_dims, length(fams)), dimnames = c(cell_names,
+                                                                          list(family = fams)))
+  }
+  p_adjusted <- per_family(by_family(by_test(result$p_adjusted), tests, pmin))
+  statistics_of <- by_test(xi)
+  keep <- as.vector(tested)
+  list(
+    p_global = result$p_global,
+    p_adjusted = p_adjusted,
+    significant = !is.na(p_adjusted) & p_adjusted <= s$alpha,
+    tests = test_table(tests, lapply(statistics_of, `[`, keep),
+                       list(p_family = lapply(by_test(result$p_family), `[`, keep),
+                            p_adjusted = lapply(by_test(result$p_adjusted), `[`, keep),
+                            significant = lapply(by_test(result$significant), `[`, keep)),
+                       NULL),
+    null_max = result$null_max
+  )
+}
 # The lines of a lag panel of one lead direction and family: the pointwise thresholds (when there
 # are any) and the thresholds of the global test over lag 0 and over the later lags.
 cross_threshold_lines <- function(lag, threshold, family, pointwise = NULL) {

@@ -12,19 +12,116 @@ check_neighbours <- function(neighbours, call = sys.call(-1)) {
   neighbours
 }
 
-# The number of neighbours the analyses compare by default: a tenth of the series, at least 20 and
-# at most 50, as the power study chose; a fifth of a series of fewer than 100 values.
-default_neighbours <- function(n) {
-  as.integer(if (n < 100) max(1, floor(n / 5)) else min(50, max(20, round(n / 10))))
+# The neighbour counts the analyses test by default, family by family, for series of n values:
+# dependence through a function that turns over the range of the data shows at a few neighbours,
+# smooth dependence and dependence in the magnitudes at many (see the section Defaults of ?xi_acf
+# and bench/studies/neighbour-scales.R).
+default_scales <- function(n) {
+  many <- if (n < 100) max(1, floor(n / 5)) else min(50, max(20, round(n / 10)))
+  few <- min(5, many)
+  list(values = unique(c(few, many)), magnitudes = many)
 }
 
-# The settings of an analysis' statistics added to s: the neighbours M (by default from the
-# length) and whether the magnitudes are tested.
+# The settings of an analysis' statistics added to s: whether the magnitudes are tested, and the
+# neighbour counts asked for (NULL for the defaults).
 with_statistic_settings <- function(s, neighbours, magnitudes, call) {
-  if (is.null(neighbours)) neighbours <- default_neighbours(s$n)
-  s$neighbours <- check_neighbours(neighbours, call)
   s$magnitudes <- check_flag(magnitudes, "magnitudes", call)
+  if (!is.null(neighbours)) {
+    ok <- is.numeric(neighbours) && is.null(dim(neighbours)) && length(neighbours) >= 1 &&
+      !anyNA(neighbours) && all(is.finite(neighbours)) && all(neighbours == round(neighbours)) &&
+      all(neighbours >= 1 & neighbours <= 1024) && !anyDuplicated(neighbours)
+    if (!ok) {
+      fail(call, "`neighbours` must be one or more different whole numbers from 1 to 1024, not ",
+           describe_value(neighbours))
+    }
+  }
+  s$requested_neighbours <- neighbours
   s
+}
+
+# The neighbour counts tested in each family, added to s once the number of pairs at the largest
+# lag, `pairs`, is known: the counts asked for or the defaults, none above pairs - 2 (with pairs - 1
+# neighbours every pair is compared with every other, and xi is 0 whatever the data). Every
+# statistic is computed at `scales`: the counts of every family and 1, Chatterjee's xi, which the
+# analyses report.
+with_neighbour_counts <- function(s, pairs, call) {
+  fams <- families[seq_len(if (s$magnitudes) 2 else 1)]
+  counts <- s$requested_neighbours
+  most <- max(1, pairs - 2)
+  if (is.null(counts)) {
+    tested <- lapply(default_scales(s$n)[fams], function(m) unique(pmin(m, most)))
+  } else {
+    if (max(counts) > most) {
+      fail(call, sprintf(paste0("`neighbours` must be at most %d (two less than the %d pairs at ",
+                                "the largest lag), not %d"), most, pairs, max(counts)))
+    }
+    tested <- stats::setNames(rep(list(sort(counts)), length(fams)), fams)
+  }
+  s$requested_neighbours <- NULL
+  s$neighbours <- lapply(tested, as.integer)
+  s$scales <- sort(unique(c(1L, unlist(s$neighbours, use.names = FALSE))))
+  s
+}
+
+# The statistics of the native analysis as an array whose last two dimensions are the neighbour
+# count (`scales`) and the family; `v` holds them with the statistic columns (family by family,
+# counts within) in dimension `at` of shape `d`.
+by_scale_and_family <- function(v, d, at, s) {
+  fams <- families[seq_len(if (s$magnitudes) 2 else 1)]
+  shape <- append(d[-at], c(length(s$scales), length(fams)), after = at - 1)
+  array(v, shape)
+}
+
+# The tested statistics: one family of the global test per family and neighbour count tested, in
+# that order, with its name, family, count and place among the computed counts.
+tested_statistics <- function(s) {
+  rows <- lapply(names(s$neighbours), function(f) {
+    m <- s$neighbours[[f]]
+    data.frame(name = sprintf("%s, M = %d", f, m), family = f, neighbours = m,
+               scale = match(m, s$scales), stringsAsFactors = FALSE)
+  })
+  do.call(rbind, rows)
+}
+
+# One row per family of the global test: its name, family and neighbour count, its largest
+# statistic, the smallest p-value among its statistics against its own maxima (`p_family`) and in
+# the global test (`p_adjusted`), and whether it declares any. `joint`, when given, is the last.
+test_table <- function(tests, tested, result, joint) {
+  smallest <- function(v) if (all(is.na(v))) NA_real_ else min(v, na.rm = TRUE)
+  out <- data.frame(
+    name = c(tests$name, if (!is.null(joint)) {
+      sprintf("magnitudes summed over lags, M = %d", joint$neighbours)
+    }),
+    family = c(tests$family, if (!is.null(joint)) "magnitudes"),
+    neighbours = c(tests$neighbours, joint$neighbours),
+    joint = c(rep(FALSE, nrow(tests)), if (!is.null(joint)) TRUE),
+    largest = vapply(tested, function(v) if (all(is.na(v))) NA_real_ else max(v, na.rm = TRUE),
+                     numeric(1)),
+    p_family = vapply(result$p_family, smallest, numeric(1)),
+    p_adjusted = vapply(result$p_adjusted, smallest, numeric(1)),
+    declared = vapply(result$significant, function(v) any(v %in% TRUE), logical(1)),
+    stringsAsFactors = FALSE
+  )
+  out
+}
+
+
+# The surrogates' maxima of every family of the global test, a column each, named as the tests.
+null_maxima <- function(nulls, tests, joint) {
+  out <- matrix(unlist(nulls), ncol = length(nulls))
+  colnames(out) <- c(tests$name, if (!is.null(joint)) {
+    sprintf("magnitudes summed over lags, M = %d", joint$neighbours)
+  })
+  out
+}
+
+# Reduces per-test results to their families: `parts` is a list of arrays (one per tested
+# statistic, each of the shape of the reported coefficients of one family); the result binds, for
+# each family, the reduction `f` of its tests.
+by_family <- function(parts, tests, f) {
+  lapply(stats::setNames(unique(tests$family), unique(tests$family)), function(fam) {
+    Reduce(f, parts[tests$family == fam])
+  })
 }
 
 # Lag items as the native analysis reads them: one row (lead, follow, lag, group), 0-based series.
@@ -52,14 +149,14 @@ check_memory <- function(values, call, limit = getOption("morva.max_memory", 4 *
 # backend. Returns the data's statistics (items x families) and the surrogates' (items x families
 # x n_surr, when kept) and family maxima over the groups (groups x families x n_surr).
 run_lagged_analysis <- function(X, empirical, surrogate, groups, keep_every, s, call) {
-  n_families <- if (s$magnitudes) 2L else 1L
+  n_families <- (if (s$magnitudes) 2L else 1L) * length(s$scales)
   check_memory(as.numeric(if (keep_every) nrow(surrogate) else 0) * n_families * s$n_surr +
                  as.numeric(groups) * n_families * s$n_surr, call)
   threads <- morva_threads(s$n_surr, call)
   none <- lag_items(integer(), integer(), integer())
   native <- function(count, empirical_items, progress, threads) {
     lagged_analysis_cpp(X, empirical_items, surrogate, groups, keep_every, s$magnitudes, s$ties,
-                        s$neighbours, s$null_kind, count, s$max_iter, threads, progress)
+                        s$scales, s$null_kind, count, s$max_iter, threads, progress)
   }
   data <- native(0L, empirical, NULL, 1L)
   batches <- run_surrogate_batches(

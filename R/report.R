@@ -20,10 +20,33 @@ analysis_line <- function(settings, lags) {
   } else {
     ""
   }
-  sprintf("n = %d%s, %s; boosted xi with %s, %s tie rule", settings$n, stretch, lags,
-          if (settings$neighbours == 1) "1 neighbour (Chatterjee's xi)" else
-            sprintf("%d neighbours", settings$neighbours),
+  sprintf("n = %d%s, %s; Chatterjee's xi, %s tie rule", settings$n, stretch, lags,
           if (settings$ties == "chatterjee") "Chatterjee's" else "the position")
+}
+
+# One line on the statistics the global test combines: the neighbour counts of each family.
+tested_line <- function(settings) {
+  parts <- vapply(names(settings$neighbours), function(f) {
+    sprintf("%s at M = %s", f, paste(settings$neighbours[[f]], collapse = " and "))
+  }, "")
+  sprintf("Tested in one global test: boosted xi with M nearest neighbours, %s",
+          paste(parts, collapse = "; "))
+}
+
+# The lines that open every printed result and summary: the statistic, the tested neighbour
+# counts, the null, (in summaries) the smallest attainable p-value, and the global test's answer
+# with the families that declare it.
+header_lines <- function(settings, lags, p_global, tests, summary = FALSE) {
+  c(analysis_line(settings, lags), tested_line(settings), null_line(settings),
+    if (summary) c(p_floor_line(settings), ""), global_line(p_global, settings),
+    declared_line(tests))
+}
+
+# The families of the global test that declare something, or NULL when none does.
+declared_line <- function(tests) {
+  found <- tests$name[tests$declared]
+  if (length(found) == 0) return(NULL)
+  paste0("Declared by: ", paste(found, collapse = "; "))
 }
 
 # One line on how the null distributions were drawn.
@@ -40,7 +63,7 @@ null_line <- function(settings) {
                             settings$n_surr, describe_scale(settings$surrogate_scale),
                             settings$max_iter)
   )
-  sprintf("Null: %s; families tested: %s", kind, families)
+  sprintf("Null: %s; families: %s", kind, families)
 }
 
 global_line <- function(p_global, settings) {

@@ -6,14 +6,21 @@
 #' cannot explain. Where the ordinary autocorrelation sees only linear dependence, xi also sees
 #' nonlinear dependence, for instance a series whose next value is the square of the current one.
 #'
-#' @section What is tested:
-#' Two families of statistics are computed on the same surrogates: xi of the values themselves
-#' (`"values"`) and xi of their magnitudes (`"magnitudes"`, the distance of each value from the
-#' series' median measured in ranks, which on normal scores is |z|). The magnitudes see dependence
-#' in the size of the values, such as volatility clustering (ARCH, GARCH), to which the values are
-#' nearly blind. Each statistic is Lin and Han's boosted xi with `neighbours` right nearest
-#' neighbours (see [xi_cor()]), which has more power than Chatterjee's xi (`neighbours = 1`)
-#' against smooth dependence.
+#' @section What is reported and what is tested:
+#' The reported `xi` of each lag is Chatterjee's coefficient, the number [xi_cor()] gives for the
+#' lag's two stretches: near 0 without dependence, near 1 when `x[t + k]` is a function of `x[t]`.
+#'
+#' The test uses stronger statistics than the coefficient it reports: Lin and Han's boosted xi,
+#' which compares each point with its M nearest neighbours in the order of `x[t]` (see [xi_cor()]),
+#' at a few neighbour counts M, for two families: the values themselves (`"values"`) and their
+#' magnitudes (`"magnitudes"`, the distance of each value from the series' median measured in
+#' ranks, which on normal scores is |z|). A few neighbours see dependence through a function that
+#' turns over the range of the data (such as `sin(8 x)`); many neighbours see smooth and noisy
+#' dependence, and, in the magnitudes, changing volatility (ARCH, GARCH), to which the values are
+#' nearly blind. Each family at each count is one family of the global test, all calibrated on the
+#' same surrogates; `statistics` holds their values and `tests` says, family by family, what each
+#' found. By default the values are tested at M = 5 and M = n / 10 (at least 20, at most 50) and
+#' the magnitudes at M = n / 10; see the section *Defaults*.
 #'
 #' With `null = "surrogates"` (the default) the **null hypothesis** is that the series is a linear
 #' Gaussian process observed through a monotone transform. Its distribution is drawn from
@@ -31,96 +38,55 @@
 #' residuals.
 #'
 #' @section How the answer is given:
-#' * **One global test** (`p_global` of [summary()][xi_acf-class]): all lags of both families at
-#'   once. Each family's largest statistic is compared with the surrogates' largest values, and
-#'   the families are combined by the smallest of their p-values, calibrated on the surrogates
-#'   themselves. It rejects with probability at most `alpha` under the null. One more family, the
-#'   sum of the magnitudes' statistics over all lags (`joint`), sees a weak dependence spread over
-#'   many lags, as in a GARCH process, which no single lag shows.
+#' * **One global test** (`p_global`): all lags of every family and neighbour count at once. Each
+#'   family's largest statistic is compared with the surrogates' largest values, and the families
+#'   are combined by the smallest of their p-values, calibrated on the surrogates themselves. It
+#'   rejects with probability at most `alpha` under the null. One more family, the sum of the
+#'   magnitudes' statistics over all lags (`joint`, at the largest count), sees a weak dependence
+#'   spread over many lags, as in a GARCH process, which no single lag shows. `tests` lists the
+#'   families with their smallest p-values and whether they declare anything.
 #' * **Significant lags** (marked `*`) are the lags this one procedure declares: a lag is
-#'   significant when its family p-value (its statistic against the family's surrogate maxima) is
-#'   small enough to make the global test reject on its own. So the chance that any lag is
-#'   declared significant when there is nothing to find is at most `alpha`, however many lags and
-#'   families are looked at.
-#' * **Pointwise** p-values compare each lag with the surrogates' values at the same lag alone.
-#'   They control the error at each lag separately (about one lag in 20 is below 0.05 by chance);
-#'   a lag marked `.` is significant pointwise only.
+#'   significant when one of its statistics is extreme enough to make the global test reject on
+#'   its own (`p_adjusted`, the smallest over the lag's neighbour counts, at most `alpha`). So the
+#'   chance that any lag is declared significant when there is nothing to find is at most `alpha`,
+#'   however many lags, families and counts are looked at.
+#' * **Pointwise** p-values compare each lag's reported coefficient with the surrogates'
+#'   coefficients at the same lag alone. They control the error at each lag separately (about one
+#'   lag in 20 is below 0.05 by chance); a lag marked `.` is significant pointwise only.
 #'
 #' A p-value is `(1 + number of surrogate values >= the observed value) / (n_surr + 1)`. With fewer
 #' than `1 / alpha - 1` surrogates no lag can be significant.
 #'
 #' @section Defaults:
-#' The defaults `neighbours` (a tenth of the series' length, at least 20 and at most 50; a fifth of
-#' a series of fewer than 100 values), `max_lag = 5` and `end_match = TRUE` were chosen by Monte
-#' Carlo studies (`bench/tune-defaults.R` in the source repository: 99 surrogates, 60 to 100
-#' replications a cell) on a tuning set of models that is not the one reported below: AR(1) with phi
-#' = 0.3 and 0.9 and an AR(2) with complex roots (nulls), ARCH(1) 0.3 + 0.5 x^2, GARCH(1,1)
-#' 0.05/0.15/0.8, a bilinear, a nonlinear moving average, a threshold and a sign autoregression with
-#' smaller coefficients than the reported ones. At n = 250 the mean power over the six alternatives
-#' rose with M (M = 1, 5, 10, 20: 0.15, 0.39, 0.52, 0.61 in one study; M = 5, 10, 25, 50: 0.42,
-#' 0.58, 0.68, 0.70 in another), ever more slowly, and fell with the window (5 lags: 0.61; 10
-#' log10(n) = 23 lags: 0.56, at M = 20). At n = 100, M = 20 and 10 were alike. M = n / 5 had 0.02
-#' more mean power on the tuning set at n = 150 to 300 (`bench/tune-neighbours.R`, 200
-#' replications), with more against volatility and less against a sign autoregression, but on the
-#' reported TAR below it fell from 0.92 to 0.47 (a broad neighbourhood blurs a mean that turns
-#' back), so M = n / 10 was kept. Without end matching the test rejected 15 % of AR(2) series at n =
-#' 200 with M = 20 (1000 replications), with it 6 %.
+#' The neighbour counts were chosen by a Monte Carlo study on a tuning set of models that are not
+#' the ones reported below (`bench/studies/neighbour-scales.R` in the source repository; its
+#' tables are in `bench/studies/results/`): AR(1) with phi = 0.3 and 0.9 and an AR(2) 1.0 -0.5
+#' (nulls); `sin(2 x)`, `sin(5 x)`, `sin(12 x)` and `cos(6 x)` of the previous value plus noise; a
+#' tent map and a logistic map with dynamic noise, both seen through observational noise; an
+#' ARCH(1), a GARCH(1,1), a bilinear, a nonlinear moving average, a threshold and a sign
+#' autoregression with smaller coefficients than the reported ones. SCALES_FINDINGS
 #'
-#' Measured rejection rates at 5 % of the defaults (99 surrogates; 300 replications a row for the
-#' alternatives at n = 200, 500 for the nulls at n = 300, 1000 for the cross pairs and 100 for the
-#' rest; a rate near 0.05 is known to about 0.02 from 100 replications, 0.01 from 500), side by side
-#' with established tests on the same series (`bench/power.R`, seeded per replication): `surrogates`
-#' is `xi_acf(x)`, `residuals` `xi_acf(x, null = "residuals")`; tseries' Teraesvirta and White
-#' tests, BDS (m = 2, eps = one standard deviation) on the residuals of an AR fit, and McLeod-Li
+#' `max_lag = 5` and `end_match = TRUE` come from an earlier study of the same kind
+#' (`bench/tune-defaults.R`): power fell with the window (5 lags: 0.61 of mean power; 10 log10(n)
+#' = 23 lags: 0.56), and without end matching the test rejected 15 % of AR(2) series at n = 200
+#' (1000 replications), with it 6 %.
+#'
+#' @section Power:
+#' Rejection rates of the global test at 5 % at the defaults (99 surrogates), side by side with
+#' established tests on the same series (`bench/power.R`, seeded per replication): `surrogates` is
+#' `xi_acf(x)`, `residuals` `xi_acf(x, null = "residuals")`; tseries' Teraesvirta and White tests,
+#' BDS (m = 2, eps = one standard deviation) on the residuals of an AR fit, and McLeod-Li
 #' (Ljung-Box on squared AR residuals, 10 lags), all run on the normal scores of x, where they do
-#' best (on x itself they reject the exponential of an AR(1) 80 to 100 % of the time). The AR(1)
-#' with t(5) innovations is a null of the residual test only.
+#' best. The AR(1) with t(5) innovations is a null of the residual test only. A rate near 0.05 is
+#' known to about 0.02 from 100 replications, 0.01 from 500.
 #'
-#' | model | n | surrogates | residuals | Teraesvirta | White | BDS | McLeod-Li |
-#' |---|---|---|---|---|---|---|---|
-#' | AR(1) 0.6 | 200 | 0.02 | 0.05 | 0.04 | 0.04 | 0.07 | 0.09 |
-#' | exp of AR(1) 0.6 | 200 | 0.03 | 0.03 | 0.06 | 0.06 | 0.11 | 0.04 |
-#' | AR(2) 1.4 -0.7 | 200 | 0.06 | 0.01 | 0.00 | 0.00 | 0.09 | 0.05 |
-#' | TAR 0.9 x inside abs(x) <= 1, -0.3 x outside | 200 | 0.92 | 0.77 | 0.88 | 0.97 | 0.13 | 0.05 |
-#' | `bilinear 0.7 x[t-1] e[t-2]` | 200 | 0.84 | 0.73 | 0.28 | 0.23 | 0.96 | 0.96 |
-#' | `NLMA e + 0.8 (e[t-1]^2 - 1)` | 200 | 0.94 | 0.92 | 1.00 | 1.00 | 0.96 | 0.40 |
-#' | ARCH(1) 0.2 + 0.7 x^2 | 200 | 0.82 | 0.77 | 0.30 | 0.24 | 0.99 | 0.95 |
-#' | GARCH(1,1) 0.1 0.1 0.85 | 200 | 0.21 | 0.18 | 0.09 | 0.07 | 0.36 | 0.52 |
-#' | AR(1) 0.8, t(5) innovations | 200 | 0.32 | 0.04 | 0.08 | 0.07 | 0.08 | 0.01 |
-#' | AR(1) 0.6 | 300 | 0.06 | 0.04 | 0.08 | 0.10 | 0.08 | 0.05 |
-#' | exp of AR(1) 0.6 | 300 | 0.06 | 0.02 | 0.08 | 0.07 | 0.07 | 0.04 |
-#' | AR(2) 1.4 -0.7 | 300 | 0.06 | 0.03 | 0.00 | 0.00 | 0.09 | 0.06 |
-#' | AR(1) 0.8, t(5) innovations | 300 | 0.37 | 0.04 | 0.08 | 0.10 | 0.06 | 0.05 |
-#' | AR(1) 0.6 | 500 | 0.07 | 0.08 | 0.06 | 0.11 | 0.04 | 0.02 |
-#' | exp of AR(1) 0.6 | 500 | 0.03 | 0.05 | 0.06 | 0.04 | 0.10 | 0.03 |
-#' | AR(2) 1.4 -0.7 | 500 | 0.04 | 0.02 | 0.00 | 0.00 | 0.08 | 0.08 |
-#' | TAR 0.9 x inside abs(x) <= 1, -0.3 x outside | 500 | 1.00 | 1.00 | 1.00 | 1.00 | 0.17 | 0.06 |
-#' | `bilinear 0.7 x[t-1] e[t-2]` | 500 | 0.99 | 0.99 | 0.29 | 0.23 | 1.00 | 1.00 |
-#' | `NLMA e + 0.8 (e[t-1]^2 - 1)` | 500 | 1.00 | 1.00 | 1.00 | 1.00 | 1.00 | 0.95 |
-#' | ARCH(1) 0.2 + 0.7 x^2 | 500 | 1.00 | 1.00 | 0.31 | 0.25 | 1.00 | 1.00 |
-#' | GARCH(1,1) 0.1 0.1 0.85 | 500 | 0.60 | 0.61 | 0.08 | 0.07 | 0.67 | 0.90 |
-#' | AR(1) 0.8, t(5) innovations | 500 | 0.44 | 0.03 | 0.06 | 0.08 | 0.07 | 0.06 |
+#' ```{r, echo = FALSE, results = "asis"}
+#' cat(readLines("inst/studies/power.md"), sep = "\n")
+#' ```
 #'
-#' Cross analysis ([xi_ccf()], n = 300, lags 0 to 5, both directions, global test):
-#'
-#' | pair | rejection rate |
-#' |---|---|
-#' | independent AR(1) 0.5 pair | 0.044 |
-#' | independent AR(1) 0.9 pair | 0.048 |
-#' | independent AR(1) 0.95 pair | 0.063 |
-#' | spillover from iid x | 0.999 |
-#' | spillover from AR(1) 0.5 x | 1.000 |
-#'
-#' The goals met: size within 0.03 to 0.06 on the nulls at n = 300 (0.056, 0.058 and 0.060 in 500
-#' replications; under the residual null 0.038, 0.032 and 0.042 on the AR(1), the AR(2) and the t(5)
-#' innovations, and a conservative 0.022 on the exponential of an AR(1)); power at n = 500 of 0.99
-#' or more on TAR, NLMA, ARCH and bilinear series and 0.60 on GARCH; cross size 0.044 and 0.048 on
-#' pairs with phi = 0.5 and 0.9. Not met: at n = 200 the best established test finds the volatility
-#' models more often, BDS the ARCH(1) (0.99 against 0.82) and the bilinear series (0.96 against
-#' 0.84), McLeod-Li the GARCH(1,1) of weak ARCH effect (0.52 against 0.21); and on pairs of AR(1)
-#' series with phi = 0.95 the cross test rejects 0.063 (standard error 0.008). Where weak volatility
-#' clustering in a short series is the one question, a test made for it, such as McLeod-Li, is the
-#' stronger choice.
+#' Where weak volatility clustering in a short series is the one question, a test made for it, such
+#' as McLeod-Li, is the stronger choice: at n = 200 it finds a GARCH(1,1) with a weak ARCH effect
+#' more often than this test.
 #'
 #' @section Surrogate scale:
 #' IAAFT surrogates are an accurate null only for near-Gaussian values: on skewed data they
@@ -167,9 +133,11 @@
 #' @param alpha Significance level, strictly between 0 and 1.
 #' @param null `"surrogates"` (the default), IAAFT surrogates of the series, or `"residuals"`,
 #'   permutations of the residuals of an autoregressive fit. See the section *What is tested*.
-#' @param neighbours The number M of right nearest neighbours of the boosted xi, a whole number
-#'   from 1 to 1024; by default `n / 10` within 20 to 50, or `n / 5` for series of fewer than 100
-#'   values. `1` gives Chatterjee's xi. See the section *Defaults*.
+#' @param neighbours The neighbour counts M of the boosted xi tested in both families: one or more
+#'   different whole numbers from 1 to 1024, each smaller than the number of pairs at `max_lag`.
+#'   By default (`NULL`) the values are tested at 5 and at `n / 10` within 20 to 50 (`n / 5` for
+#'   series of fewer than 100 values), the magnitudes at the latter, each capped below the number of
+#'   pairs. `1` tests Chatterjee's xi itself. See the section *Defaults*.
 #' @param ties How ties are handled: `"chatterjee"` (the default), Chatterjee's definition, or
 #'   `"position"`, the rule of the package's registered routines (ties in x kept in their order of
 #'   position, ties in y broken at random).
@@ -183,23 +151,30 @@
 #' @return An object of class `xi_acf` (see \link{xi_acf-class}), a list with
 #'   \describe{
 #'     \item{`lag`}{the lags, `1:max_lag`.}
-#'     \item{`xi`}{a matrix of statistics, one row per lag, one column per family (`values`,
-#'       `magnitudes`).}
-#'     \item{`p_pointwise`, `p_family`}{matrices of the same shape: each statistic's p-value
-#'       against the surrogates' values at its lag, and against its family's surrogate maxima.}
-#'     \item{`p_adjusted`}{a matrix of the same shape: each statistic's p-value in the global test,
-#'       `(1 + number of surrogates whose most extreme family is at least as extreme) / (n_surr +
-#'       1)`; `p_global` is the smallest of them.}
+#'     \item{`xi`}{Chatterjee's xi of every lag, a matrix with one row per lag and one column per
+#'       family (`values`, `magnitudes`).}
+#'     \item{`p_pointwise`}{a matrix of the same shape: each coefficient's p-value against the
+#'       surrogates' coefficients at its lag.}
+#'     \item{`p_adjusted`}{a matrix of the same shape: each lag's p-value in the global test, the
+#'       smallest over its tested statistics of `(1 + number of surrogates whose most extreme family
+#'       is at least as extreme) / (n_surr + 1)`; `p_global` is the smallest of them.}
 #'     \item{`significant`}{a logical matrix of the same shape: the lags the global test declares,
 #'       those whose `p_adjusted` is at most `alpha`.}
-#'     \item{`threshold_pointwise`}{per lag and family, the pointwise threshold at `alpha`.}
-#'     \item{`threshold`}{per family, the statistic above which a lag is declared significant.}
-#'     \item{`joint`}{the magnitudes over all lags jointly: their sum of statistics `xi`, its
-#'       `p_family`, `p_adjusted`, `significant` and `threshold` (`NULL` without magnitudes).}
+#'     \item{`threshold_pointwise`}{per lag and family, the coefficient's pointwise threshold at
+#'       `alpha`.}
+#'     \item{`statistics`}{the boosted xi of every lag, family and neighbour count computed, an
+#'       array lag x neighbours x family (count 1 is `xi`).}
+#'     \item{`tests`}{a data frame with one row per family of the global test (`name`, `family`,
+#'       `neighbours`, whether it is the `joint` sum, its `largest` statistic, its smallest
+#'       `p_family` against its own surrogate maxima and `p_adjusted` in the global test, and
+#'       whether it `declared` anything).}
+#'     \item{`joint`}{the magnitudes over all lags jointly: their sum of statistics `xi` at
+#'       `neighbours`, its `p_adjusted` and `significant` (`NULL` without magnitudes).}
 #'     \item{`p_global`}{the p-value of the global test.}
 #'     \item{`null`}{the surrogate distributions: `pointwise`, an array lags x families x
-#'       `n_surr` of every surrogate's statistics, `max`, an `n_surr` x families matrix of each
-#'       surrogate's family maxima, and `joint`, each surrogate's sum of magnitude statistics.}
+#'       `n_surr` of every surrogate's coefficients, `max`, an `n_surr` x tests matrix of each
+#'       surrogate's maxima in every family of the global test (columns named as `tests$name`), and
+#'       `joint`, each surrogate's sum of magnitude statistics.}
 #'     \item{`series`}{the name of the series.}
 #'     \item{`settings`}{the settings of the analysis, with `n`, the rows analysed (`rows`), the
 #'       time series attributes (`tsp`) and, for `null = "residuals"`, the AR order (`ar_order`).}
@@ -257,43 +232,71 @@ xi_acf <- function(x, max_lag = NULL, n_surr = 199, max_iter = 100, alpha = 0.05
     analysed <- on_surrogate_scale(v[s$rows], surrogate_scale)
     s$null_kind <- "independent"
   }
+  s <- with_neighbour_counts(s, length(analysed) - s$max_lag, call)
 
   items <- lag_items(1L, 1L, seq_len(s$max_lag))
   raw <- run_lagged_analysis(matrix(analysed), items, items, 1L, TRUE, s, call)
   new_xi_acf(raw, series, s)
 }
 
-# The result from the native analysis' statistics (lags x families) and surrogate statistics.
+# The result from the native analysis' statistics (lags x statistic columns) and surrogate
+# statistics: Chatterjee's xi of each lag and family is reported, the statistics of every tested
+# neighbour count enter the global test.
 new_xi_acf <- function(raw, series, s) {
-  fams <- families[seq_len(ncol(raw$empirical))]
+  fams <- families[seq_len(if (s$magnitudes) 2 else 1)]
   lag <- seq_len(s$max_lag)
-  xi <- matrix(raw$empirical, ncol = length(fams), dimnames = list(NULL, fams))
-  pointwise <- array(raw$every, c(length(lag), length(fams), s$n_surr),
+  L <- length(lag)
+  statistics <- by_scale_and_family(raw$empirical, c(L, ncol(raw$empirical)), 2, s)
+  dimnames(statistics) <- list(NULL, neighbours = s$scales, family = fams)
+  every <- by_scale_and_family(raw$every, dim(raw$every), 2, s)
+  maxima <- by_scale_and_family(raw$maxima, dim(raw$maxima), 2, s)
+  xi <- matrix(statistics[, 1, ], ncol = length(fams), dimnames = list(NULL, fams))
+  pointwise <- array(every[, 1, , ], c(L, length(fams), s$n_surr),
                      dimnames = list(NULL, fams, NULL))
-  null_max <- t(matrix(raw$maxima, nrow = length(fams)))
-  colnames(null_max) <- fams
-  joint <- if ("magnitudes" %in% fams) {
-    list(statistic = sum(xi[, "magnitudes"]), null = colSums(lag_rows(pointwise, "magnitudes")))
+
+  tests <- tested_statistics(s)
+  fam <- match(tests$family, fams)
+  tested <- lapply(seq_len(nrow(tests)), function(i) statistics[, tests$scale[i], fam[i]])
+  nulls <- lapply(seq_len(nrow(tests)), function(i) maxima[1, tests$scale[i], fam[i], ])
+  joint <- if (s$magnitudes) {
+    largest <- max(s$neighbours$magnitudes)
+    at <- match(largest, s$scales)
+    list(statistic = sum(statistics[, at, 2]), null = colSums(matrix(every[, at, 2, ], nrow = L)),
+         neighbours = largest)
   }
-  tested <- family_tests(xi, null_max, s$alpha, joint)
+  if (!is.null(joint)) {
+    tested <- c(tested, list(joint$statistic))
+    nulls <- c(nulls, list(joint$null))
+  }
+  result <- test_families(tested, nulls, s$alpha)
+  parts <- seq_len(nrow(tests))
+  as_matrix <- function(parts_by_family) {
+    matrix(unlist(parts_by_family[fams]), ncol = length(fams), dimnames = list(NULL, fams))
+  }
+  p_adjusted <- as_matrix(by_family(result$p_adjusted[parts], tests, pmin))
   per_family <- function(f) {
-    matrix(vapply(fams, f, numeric(length(lag))), ncol = length(fams), dimnames = list(NULL, fams))
+    matrix(vapply(fams, f, numeric(L)), ncol = length(fams), dimnames = list(NULL, fams))
   }
   structure(
     list(
       lag = lag,
       xi = xi,
       p_pointwise = per_family(function(f) mc_p_value_rows(xi[, f], lag_rows(pointwise, f))),
-      p_family = tested$p_family,
-      p_adjusted = tested$p_adjusted,
-      significant = tested$significant,
+      p_adjusted = p_adjusted,
+      significant = !is.na(p_adjusted) & p_adjusted <= s$alpha,
       threshold_pointwise = per_family(function(f) {
         mc_threshold_rows(lag_rows(pointwise, f), s$alpha)
       }),
-      threshold = tested$threshold,
-      joint = tested$joint,
-      p_global = tested$p_global,
-      null = list(pointwise = pointwise, max = null_max, joint = joint$null),
+      statistics = statistics,
+      tests = test_table(tests, tested, result, joint),
+      joint = if (!is.null(joint)) {
+        last <- length(tested)
+        list(xi = joint$statistic, neighbours = joint$neighbours,
+             p_adjusted = result$p_adjusted[[last]], significant = result$significant[[last]])
+      },
+      p_global = result$p_global,
+      null = list(pointwise = pointwise, max = null_maxima(nulls, tests, joint),
+                  joint = joint$null),
       series = series,
       settings = s
     ),
@@ -339,9 +342,8 @@ as.data.frame.xi_acf <- function(x, row.names = NULL, optional = FALSE, ...) {
   fams <- colnames(x$xi)
   out <- statistic_columns(data.frame(lag = rep(x$lag, length(fams))), x,
                            rep(fams, each = length(x$lag)),
-                           c("xi", "p_pointwise", "p_family", "p_adjusted", "significant",
+                           c("xi", "p_pointwise", "p_adjusted", "significant",
                              "threshold_pointwise"))
-  out$threshold <- rep(x$threshold, each = length(x$lag))
   out
 }
 
@@ -350,9 +352,8 @@ as.data.frame.xi_acf <- function(x, row.names = NULL, optional = FALSE, ...) {
 print.xi_acf <- function(x, ...) {
   s <- x$settings
   cat("Xi autocorrelation of", x$series, "\n")
-  cat(analysis_line(s, sprintf("lags 1 to %d", max(x$lag))), "\n", sep = "")
-  cat(null_line(s), "\n", sep = "")
-  cat(global_line(x$p_global, s), "\n\n", sep = "")
+  cat(header_lines(s, sprintf("lags 1 to %d", max(x$lag)), x$p_global, x$tests), "",
+      sep = "\n")
   table <- data.frame(lag = lag_labels(x$lag, s$tsp))
   for (f in colnames(x$xi)) {
     table[[f]] <- x$xi[, f]
@@ -363,8 +364,8 @@ print.xi_acf <- function(x, ...) {
   names(table)[startsWith(names(table), "sig_")] <- ""
   print_table(table)
   if (!is.null(x$joint)) {
-    cat(sprintf("\n  Magnitudes over lags 1 to %d jointly (sum of xi): %s, p = %s%s\n", max(x$lag),
-                fmt(x$joint$xi), fmt(x$joint$p_adjusted),
+    cat(sprintf("\n  Magnitudes over lags 1 to %d jointly (sum of xi, M = %d): %s, p = %s%s\n",
+                max(x$lag), x$joint$neighbours, fmt(x$joint$xi), fmt(x$joint$p_adjusted),
                 if (isTRUE(x$joint$significant)) " *" else ""))
   }
   cat(marks_legend(s$alpha), sep = "")
@@ -386,6 +387,7 @@ summary.xi_acf <- function(object, ...) {
                          function(f) object$lag[object$p_pointwise[, f] <= object$settings$alpha]),
       largest = largest_statistics(object$xi, object$lag),
       joint = object$joint,
+      tests = object$tests,
       n_lags = length(object$lag)
     ),
     class = "summary.xi_acf"
@@ -397,10 +399,8 @@ summary.xi_acf <- function(object, ...) {
 print.summary.xi_acf <- function(x, ...) {
   s <- x$settings
   cat("Xi autocorrelation of", x$series, "\n")
-  cat(analysis_line(s, sprintf("%d lags", x$n_lags)), "\n", sep = "")
-  cat(null_line(s), "\n", sep = "")
-  cat(p_floor_line(s), "\n\n", sep = "")
-  cat(global_line(x$p_global, s), "\n", sep = "")
+  cat(header_lines(s, sprintf("%d lags", x$n_lags), x$p_global, x$tests, summary = TRUE),
+      sep = "\n")
   for (f in names(x$significant)) {
     cat(sprintf("Largest %s: %s at %s\n", f, fmt(x$largest[[f]]$xi),
                 lag_list(x$largest[[f]]$lag, s$tsp)))
@@ -410,8 +410,8 @@ print.summary.xi_acf <- function(x, ...) {
                 format(signif(s$alpha * x$n_lags, 2)), x$n_lags))
   }
   if (!is.null(x$joint)) {
-    cat(sprintf("Magnitudes over all lags jointly (sum of xi): %s, p = %s%s\n", fmt(x$joint$xi),
-                fmt(x$joint$p_adjusted), if (isTRUE(x$joint$significant)) ", significant" else ""))
+    cat(sprintf("Magnitudes over all lags jointly (sum of xi, M = %d): %s, p = %s%s\n",
+                x$joint$neighbours, fmt(x$joint$xi), fmt(x$joint$p_adjusted), if (isTRUE(x$joint$significant)) ", significant" else ""))
   }
   invisible(x)
 }
@@ -424,10 +424,7 @@ plot.xi_acf <- function(x, ...) {
   on.exit(graphics::par(old))
   for (f in fams) {
     lag_panel(x$lag, x$xi[, f], x$significant[, f],
-              thresholds = list(
-                list(kind = "pointwise", x = x$lag, y = x$threshold_pointwise[, f]),
-                list(kind = "global", from = min(x$lag), to = max(x$lag), y = x$threshold[[f]])
-              ),
+              thresholds = list(list(kind = "pointwise", x = x$lag, y = x$threshold_pointwise[, f])),
               defaults = list(main = f, xlab = lag_axis_label(x$settings$tsp), ylab = "xi"),
               ...)
   }

@@ -3,10 +3,11 @@
 #' Measures how far one series is a function of the other at lags 0 to `max_lag`, in both lead
 #' directions: the "x -> y" value at lag k is the xi of `x[t]` and `y[t + k]`, how far `y`, k steps
 #' later, is a function of `x` now; the "y -> x" value is the xi of `y[t]` and `x[t + k]`. Since xi
-#' is not symmetric, the two directions differ even at lag 0. The statistic is the boosted xi of
-#' [xi_cor()] with `neighbours` neighbours, computed on the values (`"values"`) and on their
-#' magnitudes (`"magnitudes"`, both series' distances from their medians in ranks), which see a
-#' dependence of one series' volatility on the other.
+#' is not symmetric, the two directions differ even at lag 0. The reported value is Chatterjee's
+#' xi, computed on the values (`"values"`) and on their magnitudes (`"magnitudes"`, both series'
+#' distances from their medians in ranks), which see a dependence of one series' volatility on the
+#' other; the test uses the boosted xi of [xi_cor()] at a few neighbour counts, as [xi_acf()] does
+#' (section *What is reported and what is tested*).
 #'
 #' @section What is tested:
 #' The **null hypothesis** of the default `null = "independent"` is that the two series are
@@ -74,16 +75,20 @@
 #' @return An object of class `xi_ccf` (see \link{xi_ccf-class}), a list with
 #'   \describe{
 #'     \item{`lag`}{the lags, `0:max_lag`.}
-#'     \item{`xi`}{an array of statistics with dimensions lag x direction x family.}
-#'     \item{`p_pointwise`, `p_family`, `p_adjusted`, `significant`, `threshold_pointwise`}{arrays
-#'       of the same shape: p-values against the surrogates' values at the same lag and direction,
-#'       against the family maxima and in the global test (see [xi_acf()]), the lags the global
-#'       test declares, and the pointwise thresholds.}
-#'     \item{`threshold`}{the thresholds of the global test, a matrix of lag groups (`lag0`,
-#'       `lagged`) x families.}
+#'     \item{`xi`}{Chatterjee's xi of every lag and direction, an array lag x direction x family.}
+#'     \item{`p_pointwise`, `p_adjusted`, `significant`, `threshold_pointwise`}{arrays of the same
+#'       shape: the coefficients' p-values against the surrogates' coefficients at the same lag
+#'       and direction, the smallest p-value of each cell's tested statistics in the global test
+#'       (see [xi_acf()]), the cells the global test declares, and the coefficients' pointwise
+#'       thresholds.}
+#'     \item{`statistics`}{the boosted xi of every cell and neighbour count computed, an array
+#'       lag x direction x neighbours x family.}
+#'     \item{`tests`}{the families of the global test, as in [xi_acf()]; lag 0 and the later lags
+#'       are tested against maxima of their own within each family.}
 #'     \item{`p_global`}{the p-value of the global test.}
 #'     \item{`null`}{the surrogate statistics: `pointwise`, an array lag x direction x family x
-#'       `n_surr`, and `max`, an array `n_surr` x lag group x family of family maxima.}
+#'       `n_surr` of the coefficients, and `max`, an array `n_surr` x lag group x test of the
+#'       maxima of every family of the global test.}
 #'     \item{`series`}{the names of `x` and `y`.}
 #'     \item{`settings`}{the settings of the analysis, with `window`, the common time window of
 #'       two time series, and `rows`, the rows analysed.}
@@ -128,6 +133,7 @@ xi_ccf <- function(x, y, max_lag = NULL, n_surr = 199, max_iter = 100, bidirecti
   X <- cbind(v, w)
   s$rows <- analysed_rows(X, end_match, s$max_lag, "x", call)
   X <- on_surrogate_scale(X[s$rows, , drop = FALSE], surrogate_scale)
+  s <- with_neighbour_counts(s, nrow(X) - s$max_lag, call)
 
   directions <- if (bidirectional) 2L else 1L
   lag <- rep(0:s$max_lag, each = directions)
@@ -141,19 +147,28 @@ direction_labels <- function(series) {
   c(paste(series[["x"]], "->", series[["y"]]), paste(series[["y"]], "->", series[["x"]]))
 }
 
-# The result from the native statistics, whose items run over directions within lags.
+# The result from the native statistics, whose items run over directions within lags:
+# Chatterjee's xi of each cell is reported, the statistics of every tested neighbour count enter
+# the global test.
 new_xi_ccf <- function(raw, series, s) {
-  fams <- families[seq_len(ncol(raw$empirical))]
+  fams <- families[seq_len(if (s$magnitudes) 2 else 1)]
   directions <- if (s$bidirectional) 2L else 1L
   lag <- 0:s$max_lag
   names <- list(lag = lag, direction = direction_labels(series)[seq_len(directions)],
                 family = fams)
-  xi <- aperm(array(raw$empirical, c(directions, length(lag), length(fams))), c(2, 1, 3))
-  dimnames(xi) <- names
-  pointwise <- aperm(array(raw$every, c(directions, length(lag), length(fams), s$n_surr)),
-                     c(2, 1, 3, 4))
-  dimnames(pointwise) <- c(names, list(NULL))
-  tested <- cross_tests(xi, slice.index(xi, 1) - 1L, array(TRUE, dim(xi)), raw$maxima, s$alpha)
+  scales <- length(s$scales)
+  statistics <- aperm(array(raw$empirical, c(directions, length(lag), scales, length(fams))),
+                      c(2, 1, 3, 4))
+  dimnames(statistics) <- c(names[1:2], list(neighbours = s$scales, family = fams))
+  every <- array(raw$every, c(directions, length(lag), scales, length(fams), s$n_surr))
+  pointwise <- aperm(every[, , 1, , , drop = FALSE], c(2, 1, 4, 5, 3))
+  pointwise <- array(pointwise, c(length(lag), directions, length(fams), s$n_surr),
+                     dimnames = c(names, list(NULL)))
+  xi <- array(statistics[, , 1, , drop = FALSE], c(length(lag), directions, length(fams)),
+              dimnames = names)
+  maxima <- array(raw$maxima, c(2, scales, length(fams), s$n_surr))
+  tested <- cross_scale_tests(statistics, slice.index(xi, 1)[, , 1] - 1L,
+                              array(TRUE, dim(xi)[1:2]), maxima, s)
   cell <- function(f) {
     out <- array(NA_real_, dim(xi), names)
     for (i in seq_along(xi)) {
@@ -167,11 +182,11 @@ new_xi_ccf <- function(raw, series, s) {
       lag = lag,
       xi = xi,
       p_pointwise = cell(function(v, null) mc_p_value(v, null[!is.na(null)], length(null))),
-      p_family = tested$p_family,
       p_adjusted = tested$p_adjusted,
       significant = tested$significant,
       threshold_pointwise = cell(function(v, null) mc_threshold(null, s$alpha)),
-      threshold = tested$threshold,
+      statistics = statistics,
+      tests = tested$tests,
       p_global = tested$p_global,
       null = list(pointwise = pointwise, max = tested$null_max),
       series = series,
@@ -219,8 +234,8 @@ as.data.frame.xi_ccf <- function(x, row.names = NULL, optional = FALSE, ...) {
                       stringsAsFactors = FALSE)
   out <- data.frame(lead = leads[grid$direction], follow = follows[grid$direction], lag = grid$lag)
   out <- statistic_columns(out, x, grid$family,
-                           c("xi", "p_pointwise", "p_family", "p_adjusted", "significant"))
-  out$threshold <- x$threshold[cbind(ifelse(grid$lag == 0, "lag0", "lagged"), grid$family)]
+                           c("xi", "p_pointwise", "p_adjusted", "significant",
+                             "threshold_pointwise"))
   out
 }
 
@@ -230,10 +245,7 @@ print.xi_ccf <- function(x, ...) {
   s <- x$settings
   cat("Xi cross-correlation of", x$series[["x"]], "and", x$series[["y"]], "\n")
   if (!is.null(s$window)) cat(s$window, "\n", sep = "")
-  cat(analysis_line(s, sprintf("lags 0 to %d", max(x$lag))), "\n", sep = "")
-  cat(null_line(s), "\n", sep = "")
-  cat(global_line(x$p_global, s), "\n", sep = "")
-  cat(cross_threshold_text(x$threshold), "\n", sep = "")
+  cat(header_lines(s, sprintf("lags 0 to %d", max(x$lag)), x$p_global, x$tests), sep = "\n")
   for (d in dimnames(x$xi)$direction) {
     cat("\n", d, "\n", sep = "")
     table <- data.frame(lag = lag_labels(x$lag, s$tsp))
@@ -266,7 +278,7 @@ summary.xi_ccf <- function(object, ...) {
       series = object$series,
       settings = object$settings,
       p_global = object$p_global,
-      threshold = object$threshold,
+      tests = object$tests,
       significant = significant,
       largest = list(xi = object$xi[top], direction = d$direction[top[2]],
                      family = d$family[top[3]], lag = object$lag[top[1]])
@@ -281,10 +293,8 @@ print.summary.xi_ccf <- function(x, ...) {
   s <- x$settings
   cat("Xi cross-correlation of", x$series[["x"]], "and", x$series[["y"]], "\n")
   if (!is.null(s$window)) cat(s$window, "\n", sep = "")
-  cat(analysis_line(s, sprintf("lags 0 to %d", s$max_lag)), "\n", sep = "")
-  cat(null_line(s), "\n", sep = "")
-  cat(p_floor_line(s), "\n\n", sep = "")
-  cat(global_line(x$p_global, s), "\n", sep = "")
+  cat(header_lines(s, sprintf("lags 0 to %d", s$max_lag), x$p_global, x$tests, summary = TRUE),
+      sep = "\n")
   if (!is.na(x$largest$xi)) {
     cat(sprintf("Largest statistic: %s, %s (%s) at %s\n", fmt(x$largest$xi), x$largest$direction,
                 x$largest$family, lag_list(x$largest$lag, s$tsp)))
@@ -304,8 +314,8 @@ plot.xi_ccf <- function(x, ...) {
   for (dir in d$direction) {
     for (f in d$family) {
       lag_panel(x$lag, x$xi[, dir, f], x$significant[, dir, f],
-                thresholds = cross_threshold_lines(x$lag, x$threshold, f,
-                                                   x$threshold_pointwise[, dir, f]),
+                thresholds = list(list(kind = "pointwise", x = x$lag,
+                                       y = x$threshold_pointwise[, dir, f])),
                 defaults = list(main = paste0(dir, " (", f, ")"),
                                 xlab = lag_axis_label(x$settings$tsp), ylab = "xi"),
                 ...)

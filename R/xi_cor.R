@@ -30,8 +30,8 @@
 #' = 1 - S_M / E(S_M), E(S_M) being its value under independence ((n + 1) / 3 times the number of
 #' compared pairs without ties in `y`; under Chatterjee's rule with ties, 2 sum l_i (n - l_i) / (n
 #' (n - 1)) times it). `neighbours = 1` is Chatterjee's xi. The boosted xi estimates the same
-#' dependence, with more power against smooth alternatives; it is the statistic of the lagged
-#' analyses, whose default is M = 5.
+#' dependence, with more power against smooth alternatives; the lagged analyses test it at a few
+#' neighbour counts and report Chatterjee's xi.
 #'
 #' @section Heavily tied series:
 #' IAAFT surrogates keep a series' values, ties included, but cannot keep the serial dependence of

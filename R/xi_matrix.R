@@ -1,11 +1,12 @@
 #' Lagged xi matrix of several series with surrogate tests
 #'
 #' Measures, for every ordered pair of series and every lag from 0 to `max_lag`, how far one series
-#' is a function of the other: cell `[i, j, k, family]` is the boosted xi ([xi_cor()]) of series i
+#' is a function of the other: cell `[i, j, k, family]` is Chatterjee's xi ([xi_cor()]) of series i
 #' at time t and series j at time t + k, how far series j, k steps later, is a function of series i
 #' now, on the values (`"values"`) or on their magnitudes (`"magnitudes"`). The matrix of each lag
 #' is not symmetric. On the diagonal stand, at lag 0, each series against itself, and at later
-#' lags its xi autocorrelation.
+#' lags its xi autocorrelation. The test uses the boosted xi at a few neighbour counts, as
+#' [xi_acf()] does (section *What is reported and what is tested*).
 #'
 #' @section What is tested:
 #' All cross pairs (i different from j) are tested at once. The **null hypothesis** of the default
@@ -42,16 +43,17 @@
 #'   IAAFT surrogates of all series together.
 #' @return An object of class `xi_matrix` (see \link{xi_matrix-class}), a list with
 #'   \describe{
-#'     \item{`xi`}{the lagged xi matrices, an array of dimensions k x k x (`max_lag` + 1) x
+#'     \item{`xi`}{the lagged matrices of Chatterjee's xi, an array of dimensions k x k x (`max_lag` + 1) x
 #'       families with dimnames `lead`, `follow` (the column names), `lag` and `family`.}
-#'     \item{`p_family`, `p_adjusted`, `significant`}{arrays of the same shape: the p-values of
-#'       the cross pairs against their family's surrogate maxima and in the global test (see
-#'       [xi_acf()]; `NA` on the diagonal), and the cells the global test declares.}
-#'     \item{`threshold`}{the thresholds of the global test, a matrix of lag groups (`lag0`,
-#'       `lagged`) x families.}
+#'     \item{`p_adjusted`, `significant`}{arrays of the same shape: the smallest p-value of each
+#'       cross pair's tested statistics in the global test (see [xi_acf()]; `NA` on the
+#'       diagonal), and the cells the global test declares.}
+#'     \item{`statistics`}{the boosted xi of every cell and neighbour count computed, an array k x
+#'       k x (`max_lag` + 1) x neighbours x family.}
+#'     \item{`tests`}{the families of the global test, as in [xi_acf()].}
 #'     \item{`p_global`}{the p-value of the global test.}
-#'     \item{`null`}{`max`, an array `n_surr` x lag group x family of the surrogates' family
-#'       maxima.}
+#'     \item{`null`}{`max`, an array `n_surr` x lag group x test of the surrogates' maxima in
+#'       every family of the global test.}
 #'     \item{`settings`}{the settings of the analysis, with `rows`, the rows analysed.}
 #'   }
 #' @seealso [xi_ccf()] for two series in more detail.
@@ -85,6 +87,7 @@ xi_matrix <- function(X, max_lag = NULL, n_surr = 199, max_iter = 100, alpha = 0
 
   s$rows <- analysed_rows(M, end_match, s$max_lag, "X", call)
   Ms <- on_surrogate_scale(M[s$rows, , drop = FALSE], surrogate_scale)
+  s <- with_neighbour_counts(s, nrow(Ms) - s$max_lag, call)
 
   k <- ncol(M)
   cells <- expand.grid(lag = 0:s$max_lag, follow = seq_len(k), lead = seq_len(k))
@@ -95,22 +98,30 @@ xi_matrix <- function(X, max_lag = NULL, n_surr = 199, max_iter = 100, alpha = 0
   new_xi_matrix(raw, colnames(M), s)
 }
 
-# The result from the native statistics, whose items run over lags within follows within leads.
+# The result from the native statistics, whose items run over lags within follows within leads:
+# Chatterjee's xi of each cell is reported, the statistics of every tested neighbour count enter
+# the global test.
 new_xi_matrix <- function(raw, names, s) {
-  fams <- families[seq_len(ncol(raw$empirical))]
+  fams <- families[seq_len(if (s$magnitudes) 2 else 1)]
   k <- length(names)
   lags <- s$max_lag + 1
-  xi <- aperm(array(raw$empirical, c(lags, k, k, length(fams))), c(3, 2, 1, 4))
-  dimnames(xi) <- list(lead = names, follow = names, lag = 0:s$max_lag, family = fams)
-  cross <- slice.index(xi, 1) != slice.index(xi, 2)
-  tested <- cross_tests(xi, slice.index(xi, 3) - 1L, cross, raw$maxima, s$alpha)
-  tested$p_family[!cross] <- NA
+  scales <- length(s$scales)
+  statistics <- aperm(array(raw$empirical, c(lags, k, k, scales, length(fams))),
+                      c(3, 2, 1, 4, 5))
+  cell_names <- list(lead = names, follow = names, lag = 0:s$max_lag)
+  dimnames(statistics) <- c(cell_names, list(neighbours = s$scales, family = fams))
+  xi <- array(statistics[, , , 1, , drop = FALSE], c(k, k, lags, length(fams)),
+              dimnames = c(cell_names, list(family = fams)))
+  cross <- slice.index(xi, 1)[, , , 1] != slice.index(xi, 2)[, , , 1]
+  maxima <- array(raw$maxima, c(2, scales, length(fams), s$n_surr))
+  tested <- cross_scale_tests(statistics, slice.index(xi, 3)[, , , 1] - 1L, cross, maxima, s)
+  tested$p_adjusted[!array(cross, dim(xi))] <- NA
   out <- list(
     xi = xi,
-    p_family = tested$p_family,
     p_adjusted = tested$p_adjusted,
-    significant = tested$significant,
-    threshold = tested$threshold,
+    significant = tested$significant & array(cross, dim(xi)),
+    statistics = statistics,
+    tests = tested$tests,
     p_global = tested$p_global,
     null = list(max = tested$null_max),
     settings = s
@@ -123,11 +134,8 @@ cells_data_frame <- function(x) {
   d <- dimnames(x$xi)
   grid <- expand.grid(lead = d$lead, follow = d$follow, lag = as.integer(d$lag), family = d$family,
                       stringsAsFactors = FALSE)
-  threshold <- x$threshold[cbind(ifelse(grid$lag == 0, "lag0", "lagged"), grid$family)]
-  threshold[grid$lead == grid$follow] <- NA
   out <- statistic_columns(data.frame(grid[c("lead", "follow", "lag")]), x, grid$family,
-                           c("xi", "p_family", "p_adjusted", "significant"))
-  out$threshold <- threshold
+                           c("xi", "p_adjusted", "significant"))
   out
 }
 
@@ -179,10 +187,7 @@ print.xi_matrix <- function(x, ...) {
   d <- dimnames(x$xi)
   cat(sprintf("Lagged xi matrix of %d series (%s)\n", length(d$lead),
               paste(d$lead, collapse = ", ")))
-  cat(analysis_line(s, sprintf("lags 0 to %d", s$max_lag)), "\n", sep = "")
-  cat(null_line(s), "\n", sep = "")
-  cat(global_line(x$p_global, s), "\n", sep = "")
-  cat(cross_threshold_text(x$threshold), "\n\n", sep = "")
+  cat(header_lines(s, sprintf("lags 0 to %d", s$max_lag), x$p_global, x$tests), "", sep = "\n")
   hits <- significant_cells(x)
   if (nrow(hits) == 0) {
     cat("No cross pair is declared significant.\n")
@@ -206,7 +211,7 @@ summary.xi_matrix <- function(object, ...) {
       settings = object$settings,
       series = dimnames(object$xi)$lead,
       p_global = object$p_global,
-      threshold = object$threshold,
+      tests = object$tests,
       per_lag = per_lag[order(per_lag$family != "values", per_lag$lag), ],
       strongest = utils::head(cross[order(-cross$xi), ], 5)
     ),
@@ -219,11 +224,8 @@ summary.xi_matrix <- function(object, ...) {
 print.summary.xi_matrix <- function(x, ...) {
   s <- x$settings
   cat(sprintf("Lagged xi matrix of %d series\n", length(x$series)))
-  cat(analysis_line(s, sprintf("lags 0 to %d", s$max_lag)), "\n", sep = "")
-  cat(null_line(s), "\n", sep = "")
-  cat(p_floor_line(s), "\n\n", sep = "")
-  cat(global_line(x$p_global, s), "\n", sep = "")
-  cat(cross_threshold_text(x$threshold), "\n\n", sep = "")
+  cat(header_lines(s, sprintf("lags 0 to %d", s$max_lag), x$p_global, x$tests, summary = TRUE),
+      "", sep = "\n")
   cat("Cross pairs declared significant, per lag and family:\n")
   print_table(x$per_lag)
   cat("\nStrongest cross pairs:\n")

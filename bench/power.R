@@ -89,6 +89,16 @@ recursion <- function(step, innovation = stats::rnorm) {
   }
 }
 ar1 <- function(phi) recursion(function(x, e, t, s) phi * x[t - 1] + e[t])
+# A deterministic map seen through observational noise of `noise` times its standard deviation.
+observed_map <- function(map, start, noise) {
+  function(n) {
+    x <- numeric(n + burn_in)
+    x[1] <- start()
+    for (t in 2:length(x)) x[t] <- map(x[t - 1])
+    x <- x[(burn_in + 1):length(x)]
+    x + stats::rnorm(n, sd = noise * stats::sd(x))
+  }
+}
 
 # role: what the row measures for each morva test ("size" or "power"; NA where the row is not a
 # null of that test and says nothing about its goal).
@@ -117,9 +127,31 @@ univariate <- list(
   }), surrogate = "power", residual = "power"),
   list(name = "AR(1) 0.8, t(5) innovations", make = recursion(function(x, e, t, s) {
     0.8 * x[t - 1] + e[t]
-  }, function(n) stats::rt(n, 5)), surrogate = NA, residual = "size")
+  }, function(n) stats::rt(n, 5)), surrogate = NA, residual = "size"),
+  list(name = "sin(8 x) + 1.2 e", make = recursion(function(x, e, t, s) {
+    sin(8 * x[t - 1]) + 1.2 * e[t]
+  }), surrogate = "power", residual = "power"),
+  list(name = "sin(3 x) + 1.5 e", make = recursion(function(x, e, t, s) {
+    sin(3 * x[t - 1]) + 1.5 * e[t]
+  }), surrogate = "power", residual = "power"),
+  list(name = "logistic map 4 x (1 - x), noise 0.5 sd", make = observed_map(function(v) {
+    4 * v * (1 - v)
+  }, function() stats::runif(1, 0.1, 0.9), 0.5), surrogate = "power", residual = "power"),
+  list(name = "Henon map, noise 0.5 sd", make = function(n) {
+    x <- numeric(n + burn_in)
+    y <- 0
+    x[1] <- stats::runif(1, -0.1, 0.1)
+    for (t in 2:length(x)) {
+      next_x <- 1 - 1.4 * x[t - 1]^2 + y
+      y <- 0.3 * x[t - 1]
+      x[t] <- next_x
+    }
+    x <- x[(burn_in + 1):length(x)]
+    x + stats::rnorm(n, sd = 0.5 * stats::sd(x))
+  }, surrogate = "power", residual = "power")
 )
-null_rows <- c(1, 2, 3, 9)
+# The rows run at n = 300: the nulls, and the models whose dependence turns over the data's range.
+rows_at_300 <- c(1, 2, 3, 9, 10, 11, 12, 13)
 
 independent_ar1_pair <- function(phi) function(n) list(x = ar1(phi)(n), y = ar1(phi)(n))
 spillover <- function(phi) {
@@ -171,6 +203,9 @@ run_cross <- function(row, index, n) {
 # The goal a row is held to, and whether it is met.
 goal <- function(model, n, role, rate) {
   if (is.na(role)) return("")
+  if (role == "power" && n == 300 && startsWith(model, "sin(8 x)")) {
+    return(sprintf("power >= 0.95: %s", if (rate >= 0.95) "met" else "MISSED"))
+  }
   if (role == "size" && n == 300) {
     return(sprintf("size in [0.03, 0.06]: %s", if (rate >= 0.03 && rate <= 0.06) "met" else
       "MISSED"))
@@ -188,7 +223,7 @@ goal <- function(model, n, role, rate) {
 started <- Sys.time()
 rows <- list()
 for (n in sizes) {
-  chosen <- if (n == 300) null_rows else seq_along(univariate)
+  chosen <- if (n == 300) rows_at_300 else seq_len(9)
   if (!is.null(chosen_models)) chosen <- intersect(chosen, chosen_models)
   for (i in chosen) {
     rows[[length(rows) + 1]] <- run_univariate(univariate[[i]], i, n)
@@ -228,38 +263,49 @@ if (!is.null(cross_table)) {
   utils::write.csv(cross_table, file.path(out_dir, "power-cross.csv"), row.names = FALSE)
 }
 
-cat(sprintf("Rejection rates at 5 %%, %d replications a row, %d surrogates; morva %s\n\n", reps,
-            n_surr, if (use_prototype) {
-              sprintf("from the R prototype (M = %d, lags 1 to %d%s)", prototype_m,
-                      prototype_window, if (is.null(prototype_end_share)) "" else
-                        sprintf(", end matching over %.0f %%", 100 * prototype_end_share))
-            } else {
-              sprintf("%s at its defaults", format(utils::packageVersion("morva")))
-            }))
+report <- c(
+  sprintf("Rejection rates at 5 %%, %s replications a row, %d surrogates; morva %s.", 
+          paste(unique(c(table$reps, cross_table$reps)), collapse = " or "), n_surr,
+          if (use_prototype) {
+            sprintf("from the R prototype (M = %d, lags 1 to %d%s)", prototype_m, prototype_window,
+                    if (is.null(prototype_end_share)) "" else
+                      sprintf(", end matching over %.0f %%", 100 * prototype_end_share))
+          } else {
+            sprintf("%s at its defaults", format(utils::packageVersion("morva")))
+          }),
+  ""
+)
 if (!is.null(table)) {
-  columns <- c("surrogate", "residual", paste0(rep(peer_names, each = 2), c("_x", "_z")))
-  cat("| model | n | morva surrogate | morva residual |",
-      paste(paste(rep(peer_names, each = 2), c("x", "z")), collapse = " | "), "| goals |\n")
-  cat("|", paste(rep("---", length(columns) + 3), collapse = " | "), "|\n")
-  for (i in seq_len(nrow(table))) {
-    cat("|", table$model[i], "|", table$n[i], "|",
-        paste(sprintf("%.2f", unlist(table[i, columns])), collapse = " | "), "|", table$goals[i],
-        "|\n")
-  }
+  columns <- c("surrogate", "residual", paste0(peer_names, "_z"))
+  report <- c(report,
+    paste("| model | n | reps | surrogates | residuals | Teraesvirta | White | BDS | McLeod-Li |",
+          "goals |"),
+    "|---|---|---|---|---|---|---|---|---|---|",
+    vapply(seq_len(nrow(table)), function(i) {
+      paste("|", table$model[i], "|", table$n[i], "|", table$reps[i], "|",
+            paste(sprintf("%.2f", unlist(table[i, columns])), collapse = " | "), "|",
+            table$goals[i], "|")
+    }, ""))
 }
 if (!is.null(cross_table)) {
-  cat("\nCross test, n = 300, lags 0 to 5 both ways, global p-value\n\n")
-  cat("| pair | rejection rate (standard error) | goal |\n| --- | --- | --- |\n")
-  for (i in seq_len(nrow(cross_table))) {
-    rate <- cross_table$cross[i]
-    standard_error <- sqrt(rate * (1 - rate) / cross_table$reps[i])
-    g <- if (cross[[i]]$role == "size") {
-      sprintf("size in [0.03, 0.06]: %s", if (rate >= 0.03 && rate <= 0.06) "met" else "MISSED")
-    } else {
-      sprintf("power >= 0.8: %s", if (rate >= 0.8) "met" else "MISSED")
-    }
-    cat("|", cross_table$model[i], "|", sprintf("%.3f (%.3f)", rate, standard_error), "|", g,
-        "|\n")
-  }
+  report <- c(report, "",
+    "Cross analysis (xi_ccf, n = 300, lags 0 to 5, both directions, global test):", "",
+    "| pair | reps | rejection rate (standard error) | goal |", "|---|---|---|---|",
+    vapply(seq_len(nrow(cross_table)), function(i) {
+      rate <- cross_table$cross[i]
+      standard_error <- sqrt(rate * (1 - rate) / cross_table$reps[i])
+      g <- if (cross[[i]]$role == "size") {
+        sprintf("size in [0.03, 0.06]: %s", if (rate >= 0.03 && rate <= 0.06) "met" else "MISSED")
+      } else {
+        sprintf("power >= 0.8: %s", if (rate >= 0.8) "met" else "MISSED")
+      }
+      sprintf("| %s | %d | %.3f (%.3f) | %s |", cross_table$model[i], cross_table$reps[i], rate,
+              standard_error, g)
+    }, ""))
 }
+cat(report, sep = "\n")
 cat(sprintf("\n%.0f s\n", elapsed))
+# The help page of xi_acf() and the vignette show this file.
+if (!is.null(table) && !is.null(cross_table) && !use_prototype) {
+  writeLines(report, file.path(script_dir, "..", "inst", "studies", "power.md"))
+}

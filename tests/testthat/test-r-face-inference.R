@@ -82,7 +82,7 @@ test_that("a nonlinear map is found at lag 1 with the smallest attainable p-valu
   set.seed(8)
   a <- xi_acf(x, max_lag = 4, n_surr = 19)
   expect_identical(a$p_global, 1 / 20)
-  expect_identical(a$p_family[[1, "values"]], 1 / 20)
+  expect_identical(min(a$tests$p_family[a$tests$family == "values"]), 1 / 20)
   expect_identical(a$p_pointwise[[1, "values"]], 1 / 20)
   expect_true(a$significant[[1, "values"]])
   expect_identical(summary(a)$significant$values[1], 1L)
@@ -91,30 +91,31 @@ test_that("a nonlinear map is found at lag 1 with the smallest attainable p-valu
 test_that("each analysis tests its statistics against the right surrogate distributions", {
   set.seed(21)
   x <- as.numeric(log(lynx))
-  a <- xi_acf(x, max_lag = 6, n_surr = 29, alpha = 0.1)
+  a <- xi_acf(x, max_lag = 6, n_surr = 29, alpha = 0.1, neighbours = c(1, 4))
   for (f in c("values", "magnitudes")) {
     expect_identical(a$p_pointwise[, f],
                      vapply(1:6, function(k) morva:::mc_p_value(a$xi[k, f], a$null$pointwise[k, f, ]),
                             numeric(1)))
-    expect_identical(a$p_family[, f], morva:::mc_p_value(a$xi[, f], a$null$max[, f]))
-    expect_identical(a$null$max[, f], apply(a$null$pointwise[, f, ], 2, max))
+    expect_identical(a$null$max[, paste0(f, ", M = 1")], apply(a$null$pointwise[, f, ], 2, max))
+    boosted <- paste0(f, ", M = 4")
+    expect_identical(a$tests$p_family[a$tests$name == boosted],
+                     min(morva:::mc_p_value(a$statistics[, "4", f], a$null$max[, boosted])))
   }
+  expect_identical(a$null$joint, a$null$max[, "magnitudes summed over lags, M = 4"])
   set.seed(22)
   y <- c(0, x[-length(x)]^2) + stats::rnorm(length(x))
-  cc <- xi_ccf(x, y, max_lag = 3, n_surr = 19)
+  cc <- xi_ccf(x, y, max_lag = 3, n_surr = 19, neighbours = c(1, 3))
   expect_identical(dim(cc$xi), c(4L, 2L, 2L))
   for (f in c("values", "magnitudes")) {
-    expect_identical(unname(cc$p_family[1, , f]),
-                     morva:::mc_p_value(cc$xi[1, , f], cc$null$max[, "lag0", f]))
-    expect_identical(cc$p_family[-1, , f],
-                     array(morva:::mc_p_value(cc$xi[-1, , f], cc$null$max[, "lagged", f]), c(3, 2),
-                           dimnames(cc$xi[-1, , f])))
-    expect_identical(cc$null$max[, "lag0", f], apply(cc$null$pointwise[1, , f, ], 2, max))
+    one <- paste0(f, ", M = 1")
+    expect_identical(cc$null$max[, "lag0", one], apply(cc$null$pointwise[1, , f, ], 2, max))
+    expect_identical(cc$null$max[, "lagged", one],
+                     apply(cc$null$pointwise[-1, , f, ], 3, max))
   }
   m <- xi_matrix(cbind(a = x, b = y, c = -y), max_lag = 2, n_surr = 19)
   expect_identical(dim(m$xi), c(3L, 3L, 3L, 2L))
   diagonal <- slice.index(m$xi, 1) == slice.index(m$xi, 2)
-  expect_true(all(is.na(m$p_family[diagonal])))
+  expect_true(all(is.na(m$p_adjusted[diagonal])))
   expect_false(any(m$significant[diagonal]))
   expect_false(anyNA(m$xi))
 })

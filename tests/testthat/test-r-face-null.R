@@ -22,7 +22,7 @@ test_that("with the registered routines' settings the analyses return what the r
   raw <- run_from_seed(61, routine("compute_xi_acf_maxstat_cpp")(p$x, 4L, 6L, 10L))
   expect_identical(acf$value$xi[, "values"], as.vector(raw$value$xi_empirical))
   expect_identical(acf$value$null$pointwise[, "values", ], raw$value$pointwise_dist)
-  expect_identical(acf$value$null$max[, "values"], as.vector(raw$value$max_statistic_dist))
+  expect_identical(acf$value$null$max[, "values, M = 1"], as.vector(raw$value$max_statistic_dist))
   expect_identical(acf$seed, raw$seed)
 
   cc <- run_from_seed(62, with_registered(xi_ccf, p$x, p$y, max_lag = 3, n_surr = 5, max_iter = 10,
@@ -30,18 +30,26 @@ test_that("with the registered routines' settings the analyses return what the r
   raw <- run_from_seed(62, routine("compute_xi_ccf_maxstat_cpp")(p$x, p$y, 3L, 5L, 10L, TRUE))
   expect_identical(unname(cc$value$xi[, , "values"]),
                    cbind(as.vector(raw$value$xi_emp_x_leads), as.vector(raw$value$xi_emp_y_leads)))
-  expect_identical(cc$value$null$max[, "lag0", "values"], as.vector(raw$value$max_dist_lag0))
-  expect_identical(cc$value$null$max[, "lagged", "values"], as.vector(raw$value$max_dist_lagged))
+  expect_identical(cc$value$null$max[, "lag0", "values, M = 1"], as.vector(raw$value$max_dist_lag0))
+  expect_identical(cc$value$null$max[, "lagged", "values, M = 1"],
+                   as.vector(raw$value$max_dist_lagged))
   expect_identical(cc$seed, raw$seed)
 
   m <- run_from_seed(63, with_registered(xi_matrix, X, max_lag = 2, n_surr = 5, max_iter = 10,
                                          null = "shared_phases"))
   raw <- run_from_seed(63, routine("compute_xi_matrix_maxstat_cpp")(X, 2L, 5L, 10L))
   expect_identical(unname(m$value$xi[, , , "values"]), raw$value$xi_emp)
-  expect_identical(m$value$null$max[, "lag0", "values"], as.vector(raw$value$max_dist_lag0))
-  expect_identical(m$value$null$max[, "lagged", "values"], as.vector(raw$value$max_dist_lagged))
+  expect_identical(m$value$null$max[, "lag0", "values, M = 1"], as.vector(raw$value$max_dist_lag0))
+  expect_identical(m$value$null$max[, "lagged", "values, M = 1"],
+                   as.vector(raw$value$max_dist_lagged))
   expect_identical(m$seed, raw$seed)
 })
+
+# The oracle at one neighbour count, from `seed`: every count of an analysis reads one ordering of
+# each pair, so each count's statistics are the oracle's at that count, draw for draw.
+oracle_at <- function(seed, neighbours, ...) {
+  run_from_seed(seed, lagged_analysis_oracle(..., neighbours = neighbours))
+}
 
 test_that("the independence null draws each surrogate's series in turn, then its statistics", {
   set.seed(64)
@@ -50,11 +58,19 @@ test_that("the independence null draws each surrogate's series in turn, then its
                                   neighbours = 3, end_match = FALSE))
   X <- morva:::on_surrogate_scale(cbind(p$x, p$y), "normal_scores")
   items <- cbind(rep(1:2, 3), rep(2:1, 3), rep(0:2, each = 2))
-  want <- run_from_seed(65, lagged_analysis_oracle(X, items, items, 4, 8, "chatterjee", 3, TRUE,
-                                                   "independent"))
-  expect_identical(as.vector(aperm(got$value$xi, c(2, 1, 3))), want$value$empirical)
-  expect_identical(as.vector(aperm(got$value$null$pointwise, c(2, 1, 3, 4))), want$value$every)
-  expect_identical(got$seed, want$seed)
+  oracle <- function(m) {
+    oracle_at(65, m, X = X, empirical = items, surrogate = items, n_surr = 4, max_iter = 8,
+              ties = "chatterjee", magnitudes = TRUE, null = "independent")
+  }
+  boosted <- oracle(3)
+  chatterjee <- oracle(1)
+  expect_identical(as.vector(aperm(got$value$statistics[, , "3", ], c(2, 1, 3))),
+                   boosted$value$empirical)
+  expect_identical(as.vector(aperm(got$value$xi, c(2, 1, 3))), chatterjee$value$empirical)
+  expect_identical(as.vector(aperm(got$value$null$pointwise, c(2, 1, 3, 4))),
+                   chatterjee$value$every)
+  expect_identical(got$seed, boosted$seed)
+  expect_identical(got$seed, chatterjee$seed)
 })
 
 test_that("the residual null permutes the residuals of the AR fit", {
@@ -63,11 +79,17 @@ test_that("the residual null permutes the residuals of the AR fit", {
   got <- run_from_seed(67, xi_acf(x, max_lag = 3, n_surr = 5, null = "residuals", neighbours = 5))
   fit <- stats::ar(morva:::normal_scores(x), aic = TRUE)
   r <- as.vector(stats::na.omit(fit$resid))
-  want <- run_from_seed(67, lagged_analysis_oracle(matrix(r), cbind(1, 1, 1:3), cbind(1, 1, 1:3),
-                                                   5, 100, "chatterjee", 5, TRUE, "permutation"))
-  expect_identical(as.vector(got$value$xi), want$value$empirical)
-  expect_identical(as.vector(got$value$null$pointwise), want$value$every)
-  expect_identical(got$seed, want$seed)
+  oracle <- function(m) {
+    oracle_at(67, m, X = matrix(r), empirical = cbind(1, 1, 1:3), surrogate = cbind(1, 1, 1:3),
+              n_surr = 5, max_iter = 100, ties = "chatterjee", magnitudes = TRUE,
+              null = "permutation")
+  }
+  boosted <- oracle(5)
+  chatterjee <- oracle(1)
+  expect_identical(as.vector(got$value$statistics[, "5", ]), boosted$value$empirical)
+  expect_identical(as.vector(got$value$xi), chatterjee$value$empirical)
+  expect_identical(as.vector(got$value$null$pointwise), chatterjee$value$every)
+  expect_identical(got$seed, boosted$seed)
   expect_identical(got$value$settings$ar_order, fit$order)
   expect_output(print(got$value), sprintf("permutations of the residuals of an AR\\(%d\\)", fit$order))
 })

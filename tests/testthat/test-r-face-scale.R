@@ -30,7 +30,7 @@ test_that("the analyses give the data's own statistics on both scales, with diff
   acf <- both(function(scale) {
     xi_acf(x, max_lag = 5, n_surr = 9, surrogate_scale = scale, end_match = FALSE, neighbours = 5)
   })
-  expect_identical(as.vector(acf[[1]]$value$xi), direct)
+  expect_identical(as.vector(acf[[1]]$value$statistics[, "5", ]), direct)
   expect_identical(acf[[2]]$value$xi, acf[[1]]$value$xi)
   expect_identical(run_from_seed(31, xi_acf(x, max_lag = 5, n_surr = 0, end_match = FALSE,
                                             neighbours = 5))$seed, after_direct)
@@ -51,6 +51,8 @@ test_that("infinite values can be analysed on normal scores", {
   a <- xi_acf(x, max_lag = 3, n_surr = 9, end_match = FALSE, neighbours = 5)
   expect_true(all(is.finite(a$null$pointwise)))
   n <- length(x)
-  expect_identical(a$xi[[2, "values"]],
+  expect_identical(a$statistics[[2, "5", "values"]],
                    morva:::xi_statistic_cpp(x[1:(n - 2)], x[3:n], "chatterjee", 5L))
+  expect_identical(a$xi[[2, "values"]],
+                   morva:::xi_statistic_cpp(x[1:(n - 2)], x[3:n], "chatterjee", 1L))
 })

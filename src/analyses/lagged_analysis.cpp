@@ -84,13 +84,16 @@ class statistics_of_sets {
           }
         }
         table_.reset(n - lag, follows_.size());
+        // A lag group of long series takes seconds: look between columns and between leads.
         for (arma::uword c = 0; c < follows_.size(); ++c) {
+          rng.check_interrupt();
           table_.rank_tie_free(c, ranked_.order(fam, follows_[c]), n, lag);
         }
         xi_.resize(follows_.size());
         for (arma::uword i = first; i < last; ++i) {
           const lag_item& item = items[by_lag_[i]];
           if (i == first || item.lead != items[by_lag_[i - 1]].lead) {
+            rng.check_interrupt();
             table_.xi_of_lead(ranked_.order(fam, item.lead), n, request_.settings.neighbours,
                               xi_.data());
           }

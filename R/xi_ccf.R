@@ -106,11 +106,15 @@ xi_ccf <- function(x, y, max_lag = NULL, n_surr = 199, max_iter = 100, bidirecti
                    surrogate_scale = c("normal_scores", "data"), end_match = TRUE,
                    backend = c("threads", "future")) {
   call <- sys.call()
-  series <- c(x = deparse1(substitute(x)), y = deparse1(substitute(y)))
-  null <- match.arg(null)
-  ties <- match.arg(ties)
-  surrogate_scale <- match.arg(surrogate_scale)
-  backend <- match.arg(backend)
+  if (missing(y)) {
+    fail(call, "`y` is missing: xi_ccf() compares two series; use xi_acf() for one, xi_matrix() ",
+         "for several")
+  }
+  series <- c(x = series_name(substitute(x), "x"), y = series_name(substitute(y), "y"))
+  null <- match_choice(null, "null", call)
+  ties <- match_choice(ties, "ties", call)
+  surrogate_scale <- match_choice(surrogate_scale, "surrogate_scale", call)
+  backend <- match_choice(backend, "backend", call)
   aligned <- align_series(x, y, call)
   v <- aligned$x
   w <- aligned$y
@@ -128,6 +132,7 @@ xi_ccf <- function(x, y, max_lag = NULL, n_surr = 199, max_iter = 100, bidirecti
   X <- cbind(v, w)
   s$rows <- analysed_rows(X, end_match, s$max_lag, "x", call)
   X <- on_surrogate_scale(X[s$rows, , drop = FALSE], surrogate_scale)
+  s$constant <- constant_series(X, series)
 
   directions <- if (bidirectional) 2L else 1L
   lag <- rep(0:s$max_lag, each = directions)
@@ -233,7 +238,8 @@ print.xi_ccf <- function(x, ...) {
   cat(analysis_line(s, sprintf("lags 0 to %d", max(x$lag))), "\n", sep = "")
   cat(null_line(s), "\n", sep = "")
   cat(global_line(x$p_global, s), "\n", sep = "")
-  cat(cross_threshold_text(x$threshold), "\n", sep = "")
+  cat(cross_threshold_text(x$threshold, s), "\n", sep = "")
+  cat(constant_line(s$constant, cross = TRUE), sep = "")
   for (d in dimnames(x$xi)$direction) {
     cat("\n", d, "\n", sep = "")
     table <- data.frame(lag = lag_labels(x$lag, s$tsp))
@@ -261,6 +267,7 @@ summary.xi_ccf <- function(object, ...) {
     }
   }
   top <- arrayInd(which.max(object$xi), dim(object$xi))
+  if (nrow(top) == 0) top <- matrix(NA_integer_, 1, 3)
   structure(
     list(
       series = object$series,
@@ -285,6 +292,7 @@ print.summary.xi_ccf <- function(x, ...) {
   cat(null_line(s), "\n", sep = "")
   cat(p_floor_line(s), "\n\n", sep = "")
   cat(global_line(x$p_global, s), "\n", sep = "")
+  cat(constant_line(s$constant, cross = TRUE), sep = "")
   if (!is.na(x$largest$xi)) {
     cat(sprintf("Largest statistic: %s, %s (%s) at %s\n", fmt(x$largest$xi), x$largest$direction,
                 x$largest$family, lag_list(x$largest$lag, s$tsp)))

@@ -70,10 +70,10 @@ xi_matrix <- function(X, max_lag = NULL, n_surr = 199, max_iter = 100, alpha = 0
                       surrogate_scale = c("normal_scores", "data"), end_match = TRUE,
                       backend = c("threads", "future")) {
   call <- sys.call()
-  null <- match.arg(null)
-  ties <- match.arg(ties)
-  surrogate_scale <- match.arg(surrogate_scale)
-  backend <- match.arg(backend)
+  null <- match_choice(null, "null", call)
+  ties <- match_choice(ties, "ties", call)
+  surrogate_scale <- match_choice(surrogate_scale, "surrogate_scale", call)
+  backend <- match_choice(backend, "backend", call)
   M <- as_series_matrix(X, "X")
   s <- check_analysis_settings(nrow(M), max_lag, n_surr, max_iter, alpha, 0, "X")
   s <- with_statistic_settings(s, neighbours, magnitudes, call)
@@ -85,6 +85,7 @@ xi_matrix <- function(X, max_lag = NULL, n_surr = 199, max_iter = 100, alpha = 0
 
   s$rows <- analysed_rows(M, end_match, s$max_lag, "X", call)
   Ms <- on_surrogate_scale(M[s$rows, , drop = FALSE], surrogate_scale)
+  s$constant <- constant_series(Ms, colnames(M))
 
   k <- ncol(M)
   cells <- expand.grid(lag = 0:s$max_lag, follow = seq_len(k), lead = seq_len(k))
@@ -182,7 +183,8 @@ print.xi_matrix <- function(x, ...) {
   cat(analysis_line(s, sprintf("lags 0 to %d", s$max_lag)), "\n", sep = "")
   cat(null_line(s), "\n", sep = "")
   cat(global_line(x$p_global, s), "\n", sep = "")
-  cat(cross_threshold_text(x$threshold), "\n\n", sep = "")
+  cat(cross_threshold_text(x$threshold, s), "\n", sep = "")
+  cat(constant_line(s$constant, cross = TRUE), "\n", sep = "")
   hits <- significant_cells(x)
   if (nrow(hits) == 0) {
     cat("No cross pair is declared significant.\n")
@@ -223,7 +225,8 @@ print.summary.xi_matrix <- function(x, ...) {
   cat(null_line(s), "\n", sep = "")
   cat(p_floor_line(s), "\n\n", sep = "")
   cat(global_line(x$p_global, s), "\n", sep = "")
-  cat(cross_threshold_text(x$threshold), "\n\n", sep = "")
+  cat(cross_threshold_text(x$threshold, s), "\n", sep = "")
+  cat(constant_line(s$constant, cross = TRUE), "\n", sep = "")
   cat("Cross pairs declared significant, per lag and family:\n")
   print_table(x$per_lag)
   cat("\nStrongest cross pairs:\n")

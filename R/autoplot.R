@@ -64,6 +64,7 @@ need_ggplot2 <- function() {
 # The threshold lines of each panel: the pointwise threshold of every lag, and the threshold of
 # the global test, one value per panel and lag group.
 thresholds_frame <- function(df, panel) {
+  if (is.null(df$threshold)) return(df[0, c(panel, "lag")])
   df[!is.na(df$threshold), c(panel, "lag", "threshold")]
 }
 

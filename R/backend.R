@@ -53,7 +53,7 @@ run_surrogate_batches <- function(n_surr, backend = surrogate_backends, run_batc
 
 check_future_installed <- function(call) {
   needed <- c("future", "future.apply")
-  missing <- needed[!vapply(needed, requireNamespace, logical(1), quietly = TRUE)]
+  missing <- needed[!vapply(needed, is_installed, logical(1))]
   if (length(missing) > 0) {
     fail(call, "backend = \"future\" needs the package(s) ", paste(missing, collapse = " and "),
          "; install them with install.packages(c(",
@@ -61,10 +61,16 @@ check_future_installed <- function(call) {
   }
 }
 
+# Whether a package is installed, found without loading it: requireNamespace() would catch every
+# error of the loading, a time limit's or an interrupt's among them, and so lose it.
+is_installed <- function(package) {
+  length(find.package(package, quiet = TRUE)) > 0
+}
+
 # A function(amount) that advances a progressr progress bar of `steps` steps, or NULL without
 # progressr.
 progress_reporter <- function(steps) {
-  if (!requireNamespace("progressr", quietly = TRUE)) {
+  if (!is_installed("progressr")) {
     return(NULL)
   }
   advance <- progressr::progressor(steps = steps, envir = parent.frame())

@@ -94,10 +94,10 @@ cross_threshold_lines <- function(lag, threshold, family, pointwise = NULL) {
   )
 }
 
-cross_threshold_text <- function(threshold) {
+cross_threshold_text <- function(threshold, settings) {
   parts <- vapply(colnames(threshold), function(f) {
-    sprintf("%s: lag 0 %s, lags 1+ %s", f, fmt_threshold(threshold[["lag0", f]]),
-            fmt_threshold(threshold[["lagged", f]]))
+    sprintf("%s: lag 0 %s, lags 1+ %s", f, fmt_threshold(threshold[["lag0", f]], settings),
+            fmt_threshold(threshold[["lagged", f]], settings))
   }, "")
   paste0("Thresholds of the global test, ", paste(parts, collapse = "; "))
 }

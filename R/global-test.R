@@ -102,7 +102,8 @@ family_p_values <- function(statistics, null_max) {
 
 # The statistic a member of a family must exceed to be declared significant, for plots and prints:
 # above the surrogate maxima that leave its p-value below the critical one, or, at the critical
-# p-value, above the critical standardised value. NA when no statistic can be declared.
+# p-value, above the critical standardised value. NA when no statistic can be declared, or when no
+# surrogate has a defined one (a constant series).
 global_threshold <- function(null_max, critical, scale) {
   size <- length(null_max) + 1
   sorted <- sort(null_max, decreasing = TRUE, na.last = TRUE)
@@ -113,7 +114,7 @@ global_threshold <- function(null_max, critical, scale) {
     if (allowed + 1 > length(sorted) || is.na(sorted[allowed + 1])) return(-Inf)
     sorted[allowed + 1]
   }
-  if (critical[["p"]] <= 0) return(NA_real_)
+  if (critical[["p"]] <= 0 || all(is.na(null_max))) return(NA_real_)
   if (is.infinite(critical[["p"]])) return(-Inf)
   at_critical <- exceeds(critical[["p"]])
   below_critical <- exceeds(critical[["p"]] - 1 / size)

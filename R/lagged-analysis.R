@@ -133,17 +133,6 @@ lag_items <- function(lead, follow, lag, group = 0L) {
   m
 }
 
-# The surrogate statistics are kept in memory: refuse up front a request that would need more than
-# `limit` bytes, saying how much it needs.
-check_memory <- function(values, call, limit = getOption("morva.max_memory", 4 * 2^30)) {
-  bytes <- 8 * values
-  if (bytes > limit) {
-    fail(call, sprintf(paste0("the surrogate statistics would need %.1f GB of memory (more than ",
-                              "options(morva.max_memory) allows, %.1f GB); use fewer surrogates ",
-                              "or lags"), bytes / 2^30, limit / 2^30))
-  }
-}
-
 # Runs the native analysis of the series in the columns of X: the statistics of `empirical` items
 # of X itself, and of `surrogate` items of each of n_surr surrogate sets, in batches through the
 # backend. Returns the data's statistics (items x families) and the surrogates' (items x families

@@ -13,6 +13,17 @@
 #'
 #' Every random draw, both for the surrogates and for breaking ties, comes from R's random
 #' stream, so every result reproduces under [set.seed()].
+#'
+#' @section Options:
+#' Both are read, and checked, before anything is drawn; a bad value is an error that names the
+#' option.
+#' * `morva.threads`: how many threads the surrogates of a call may run on, a whole number >= 1;
+#'   unset, the cores R may use (`parallel::detectCores()`, capped by `getOption("mc.cores")`).
+#'   Results and draws do not depend on it.
+#' * `morva.max_memory`: the memory, in bytes, that a call may ask for: the surrogate statistics
+#'   an analysis keeps, the surrogates [iaaft()] returns. A single number > 0, `Inf` for no limit;
+#'   unset, 4 GiB (`4 * 2^30`). A call that would need more is refused at once, saying how much
+#'   it needs, for example `options(morva.max_memory = 16 * 2^30)` to allow 16 GiB.
 #' @keywords internal
 #' @useDynLib morva, .registration = TRUE
 #' @importFrom Rcpp evalCpp

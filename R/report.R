@@ -7,8 +7,36 @@ fmt <- function(v, digits = 3) {
   out
 }
 
-fmt_threshold <- function(threshold) {
-  if (is.na(threshold)) "none (too few surrogates for alpha)" else fmt(threshold)
+# NA when too few surrogates can reach alpha, or when no statistic of the family is defined.
+fmt_threshold <- function(threshold, settings) {
+  if (!is.na(threshold)) {
+    return(fmt(threshold))
+  }
+  if ((settings$n_surr + 1) * settings$alpha < 1) "none (too few surrogates for alpha)" else
+    "none (no statistic defined)"
+}
+
+# The names of the columns of X that are constant: they have no xi, and every statistic that
+# ranks them is NA.
+constant_series <- function(X, names = colnames(X)) {
+  X <- as.matrix(X)
+  names[apply(X, 2, function(v) all(v == v[1]))]
+}
+
+# A line naming the series that are constant over the rows analysed, or nothing when none is. In
+# a cross analysis a constant series still has xi where it leads (its order is drawn at random).
+constant_line <- function(constant, cross = FALSE) {
+  if (length(constant) == 0) {
+    return(character())
+  }
+  several <- length(constant) > 1
+  statistics <- if (!cross) "its statistics are" else if (several) {
+    "the statistics where they follow are"
+  } else {
+    "the statistics where it follows are"
+  }
+  sprintf("%s %s constant: %s no xi, so %s NA\n", paste(constant, collapse = " and "),
+          if (several) "are" else "is", if (several) "they have" else "it has", statistics)
 }
 
 # One line on the statistic: the length analysed, the lags, the neighbours and the tie rule.
@@ -36,10 +64,10 @@ tested_line <- function(settings) {
 # The lines that open every printed result and summary: the statistic, the tested neighbour
 # counts, the null, (in summaries) the smallest attainable p-value, and the global test's answer
 # with the families that declare it.
-header_lines <- function(settings, lags, p_global, tests, summary = FALSE) {
+header_lines <- function(settings, lags, p_global, tests, summary = FALSE, cross = FALSE) {
   c(analysis_line(settings, lags), tested_line(settings), null_line(settings),
     if (summary) c(p_floor_line(settings), ""), global_line(p_global, settings),
-    declared_line(tests))
+    declared_line(tests), sub("\n$", "", constant_line(settings$constant, cross)))
 }
 
 # The families of the global test that declare something, or NULL when none does.

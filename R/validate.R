@@ -19,6 +19,34 @@ describe_value <- function(v) {
   sprintf("%s of length %d", class(v)[1], length(v))
 }
 
+# One of the choices a character argument's default lists, as match.arg() picks it (the first by
+# default, partial matching allowed), but refused with a message that names the argument.
+match_choice <- function(value, arg, call = sys.call(-1)) {
+  caller <- sys.function(sys.parent())
+  choices <- eval(formals(caller)[[arg]])
+  if (identical(value, choices)) {
+    return(choices[[1]])
+  }
+  chosen <- if (is.character(value) && length(value) == 1 && !is.na(value)) {
+    pmatch(value, choices)
+  } else {
+    NA
+  }
+  if (is.na(chosen)) {
+    fail(call, "`", arg, "` must be one of ", paste0("\"", choices, "\"", collapse = ", "),
+         "; not ", describe_value(value))
+  }
+  choices[[chosen]]
+}
+
+# The name of a series for printed results: the expression it was given as, as stats::acf() names
+# it, unless that is long (such as the deparsed values of a call made by do.call()), when the
+# argument's own name stands in.
+series_name <- function(expr, arg) {
+  name <- deparse1(expr)
+  if (nchar(name) > 60) arg else name
+}
+
 # A single whole number in [lower, .Machine$integer.max], returned as an integer.
 check_count <- function(v, arg, lower = 0, call = sys.call(-1)) {
   ok <- is.numeric(v) && length(v) == 1 && is.null(dim(v)) && !is.na(v) && is.finite(v) &&
@@ -49,7 +77,9 @@ check_flag <- function(v, arg, call = sys.call(-1)) {
 # one-column matrices; refuses everything else, and missing values, which no rank has a place for.
 as_series <- function(x, arg, call = sys.call(-1)) {
   if (!is.numeric(x) || is.data.frame(x)) {
-    fail(call, "`", arg, "` must be a numeric vector or time series, not ", class(x)[1])
+    what <- if (is.null(dim(x)) || is.data.frame(x)) class(x)[1] else
+      paste(typeof(x), kind_of_array(x))
+    fail(call, "`", arg, "` must be a numeric vector or time series, not ", what)
   }
   d <- dim(x)
   if (!is.null(d) && (length(d) != 2 || d[2] != 1)) {
@@ -76,8 +106,9 @@ as_series_matrix <- function(X, arg, call = sys.call(-1)) {
     X <- as.matrix(X)
   }
   if (!is.matrix(X) || !is.numeric(X)) {
+    what <- if (is.null(dim(X))) class(X)[1] else paste(typeof(X), kind_of_array(X))
     fail(call, "`", arg, "` must be a numeric matrix, multivariate time series or data frame, not ",
-         class(X)[1])
+         what)
   }
   if (ncol(X) < 2) {
     fail(call, "`", arg, "` must have at least two columns (series), not ", ncol(X),
@@ -95,6 +126,12 @@ as_series_matrix <- function(X, arg, call = sys.call(-1)) {
   out <- matrix(as.double(X), nrow(X), ncol(X))
   colnames(out) <- names
   out
+}
+
+# "matrix", or "array of dimensions 4 x 3 x 2" for an array of other than two dimensions.
+kind_of_array <- function(X) {
+  d <- dim(X)
+  if (length(d) == 2) "matrix" else paste("array of dimensions", paste(d, collapse = " x "))
 }
 
 check_same_length <- function(x, y, call = sys.call(-1)) {

@@ -110,6 +110,18 @@
 #' and a warning says so (see the section *Heavily tied series* of [xi_cor()] for the criterion
 #' and the measured rates).
 #'
+#' @section Deterministic periodic signals:
+#' A pure sine, without noise, is not a stochastic process of either null, and the test flags it
+#' almost always. Of pure sines of periods 4.7 to 37 steps, each at a random phase and a random
+#' length from 180 to 220, the defaults (99 surrogates) flagged 98.5 % under `null =
+#' "surrogates"` and 97.5 % under `null = "residuals"` (100 series a period, no period below
+#' 92 %; `bench/studies/deterministic-sines.R` in the source repository). The rejection is right
+#' in its own terms, the series is no linear Gaussian process observed through a monotone
+#' transform, nor a linear autoregression with independent innovations, but it says nothing of
+#' nonlinear dynamics: a sine's next value is a function of its current value and direction, which
+#' xi sees, and neither the surrogates nor the permuted residuals keep it. Remove a deterministic
+#' cycle (a seasonal mean, a fitted harmonic) before testing what is left of the series.
+#'
 #' @section Reproducibility and speed:
 #' All draws come from R's random stream, so results reproduce under [set.seed()]. The draws come
 #' in this order: the data's statistics (which draw only to break ties in x), then surrogate by
@@ -207,11 +219,11 @@ xi_acf <- function(x, max_lag = NULL, n_surr = 199, max_iter = 100, alpha = 0.05
                    surrogate_scale = c("normal_scores", "data"), end_match = TRUE,
                    backend = c("threads", "future")) {
   call <- sys.call()
-  series <- deparse1(substitute(x))
-  null <- match.arg(null)
-  ties <- match.arg(ties)
-  surrogate_scale <- match.arg(surrogate_scale)
-  backend <- match.arg(backend)
+  series <- series_name(substitute(x), "x")
+  null <- match_choice(null, "null", call)
+  ties <- match_choice(ties, "ties", call)
+  surrogate_scale <- match_choice(surrogate_scale, "surrogate_scale", call)
+  backend <- match_choice(backend, "backend", call)
   v <- as_series(x, "x")
   s <- check_analysis_settings(length(v), max_lag, n_surr, max_iter, alpha, 1, "x")
   s <- with_statistic_settings(s, neighbours, magnitudes, call)
@@ -219,8 +231,8 @@ xi_acf <- function(x, max_lag = NULL, n_surr = 199, max_iter = 100, alpha = 0.05
   s <- c(s, null = null, ties = ties, surrogate_scale = surrogate_scale, backend = backend,
          list(tsp = stats::tsp(x)))
   if (null == "residuals") {
-    fit <- stats::ar(on_surrogate_scale(v, surrogate_scale), aic = TRUE)
-    analysed <- as.vector(stats::na.omit(fit$resid))
+    fit <- ar_residuals(v, surrogate_scale, call)
+    analysed <- fit$residuals
     check_long_enough(length(analysed), s$max_lag, "the residuals of x", call)
     s$ar_order <- fit$order
     s$rows <- seq_len(length(analysed)) + fit$order
@@ -234,6 +246,7 @@ xi_acf <- function(x, max_lag = NULL, n_surr = 199, max_iter = 100, alpha = 0.05
   }
   s <- with_neighbour_counts(s, length(analysed) - s$max_lag, call)
 
+  s$constant <- constant_series(analysed, series)
   items <- lag_items(1L, 1L, seq_len(s$max_lag))
   raw <- run_lagged_analysis(matrix(analysed), items, items, 1L, TRUE, s, call)
   new_xi_acf(raw, series, s)
@@ -383,8 +396,9 @@ summary.xi_acf <- function(object, ...) {
       p_global = object$p_global,
       significant = lapply(stats::setNames(fams, fams),
                            function(f) object$lag[object$significant[, f] %in% TRUE]),
-      pointwise = lapply(stats::setNames(fams, fams),
-                         function(f) object$lag[object$p_pointwise[, f] <= object$settings$alpha]),
+      pointwise = lapply(stats::setNames(fams, fams), function(f) {
+        object$lag[(object$p_pointwise[, f] <= object$settings$alpha) %in% TRUE]
+      }),
       largest = largest_statistics(object$xi, object$lag),
       joint = object$joint,
       tests = object$tests,
@@ -401,6 +415,7 @@ print.summary.xi_acf <- function(x, ...) {
   cat("Xi autocorrelation of", x$series, "\n")
   cat(header_lines(s, sprintf("%d lags", x$n_lags), x$p_global, x$tests, summary = TRUE),
       sep = "\n")
+  if (length(s$constant) > 0) return(invisible(x))
   for (f in names(x$significant)) {
     cat(sprintf("Largest %s: %s at %s\n", f, fmt(x$largest[[f]]$xi),
                 lag_list(x$largest[[f]]$lag, s$tsp)))

@@ -111,11 +111,15 @@ xi_ccf <- function(x, y, max_lag = NULL, n_surr = 199, max_iter = 100, bidirecti
                    surrogate_scale = c("normal_scores", "data"), end_match = TRUE,
                    backend = c("threads", "future")) {
   call <- sys.call()
-  series <- c(x = deparse1(substitute(x)), y = deparse1(substitute(y)))
-  null <- match.arg(null)
-  ties <- match.arg(ties)
-  surrogate_scale <- match.arg(surrogate_scale)
-  backend <- match.arg(backend)
+  if (missing(y)) {
+    fail(call, "`y` is missing: xi_ccf() compares two series; use xi_acf() for one, xi_matrix() ",
+         "for several")
+  }
+  series <- c(x = series_name(substitute(x), "x"), y = series_name(substitute(y), "y"))
+  null <- match_choice(null, "null", call)
+  ties <- match_choice(ties, "ties", call)
+  surrogate_scale <- match_choice(surrogate_scale, "surrogate_scale", call)
+  backend <- match_choice(backend, "backend", call)
   aligned <- align_series(x, y, call)
   v <- aligned$x
   w <- aligned$y
@@ -134,6 +138,7 @@ xi_ccf <- function(x, y, max_lag = NULL, n_surr = 199, max_iter = 100, bidirecti
   s$rows <- analysed_rows(X, end_match, s$max_lag, "x", call)
   X <- on_surrogate_scale(X[s$rows, , drop = FALSE], surrogate_scale)
   s <- with_neighbour_counts(s, nrow(X) - s$max_lag, call)
+  s$constant <- constant_series(X, series)
 
   directions <- if (bidirectional) 2L else 1L
   lag <- rep(0:s$max_lag, each = directions)
@@ -245,7 +250,8 @@ print.xi_ccf <- function(x, ...) {
   s <- x$settings
   cat("Xi cross-correlation of", x$series[["x"]], "and", x$series[["y"]], "\n")
   if (!is.null(s$window)) cat(s$window, "\n", sep = "")
-  cat(header_lines(s, sprintf("lags 0 to %d", max(x$lag)), x$p_global, x$tests), sep = "\n")
+  cat(header_lines(s, sprintf("lags 0 to %d", max(x$lag)), x$p_global, x$tests, cross = TRUE),
+      sep = "\n")
   for (d in dimnames(x$xi)$direction) {
     cat("\n", d, "\n", sep = "")
     table <- data.frame(lag = lag_labels(x$lag, s$tsp))
@@ -273,6 +279,7 @@ summary.xi_ccf <- function(object, ...) {
     }
   }
   top <- arrayInd(which.max(object$xi), dim(object$xi))
+  if (nrow(top) == 0) top <- matrix(NA_integer_, 1, 3)
   structure(
     list(
       series = object$series,
@@ -293,7 +300,8 @@ print.summary.xi_ccf <- function(x, ...) {
   s <- x$settings
   cat("Xi cross-correlation of", x$series[["x"]], "and", x$series[["y"]], "\n")
   if (!is.null(s$window)) cat(s$window, "\n", sep = "")
-  cat(header_lines(s, sprintf("lags 0 to %d", s$max_lag), x$p_global, x$tests, summary = TRUE),
+  cat(header_lines(s, sprintf("lags 0 to %d", s$max_lag), x$p_global, x$tests, summary = TRUE,
+                   cross = TRUE),
       sep = "\n")
   if (!is.na(x$largest$xi)) {
     cat(sprintf("Largest statistic: %s, %s (%s) at %s\n", fmt(x$largest$xi), x$largest$direction,

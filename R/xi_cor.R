@@ -61,8 +61,9 @@
 #'   series or data frame with numeric columns only, and `y` missing or `NULL`.
 #' @param ties How ties are handled: `"chatterjee"` (the default) or `"position"`; see the section
 #'   *Ties*.
-#' @param neighbours The number M of right nearest neighbours, a whole number from 1 to 1024; 1 (the
-#'   default) is Chatterjee's xi. See the section *Boosted xi*.
+#' @param neighbours The number M of right nearest neighbours, a whole number from 1 to 1024 and,
+#'   above 1, at most n - 2 for n pairs (with n - 1 every point is compared with every other and
+#'   xi is 0 whatever the data); 1 (the default) is Chatterjee's xi. See the section *Boosted xi*.
 #' @return A single number; for two time series with an attribute `"window"`, a line describing
 #'   their common window. With a matrix or data frame `x`, a square matrix with one row and one
 #'   column per column of `x`, named after them.
@@ -93,7 +94,7 @@
 #' @export
 xi_cor <- function(x, y = NULL, ties = c("chatterjee", "position"), neighbours = 1) {
   call <- sys.call()
-  ties <- match.arg(ties)
+  ties <- match_choice(ties, "ties", call)
   neighbours <- check_neighbours(neighbours, call)
   if (is.null(y)) {
     return(xi_cor_columns(x, ties, neighbours, call))
@@ -102,6 +103,7 @@ xi_cor <- function(x, y = NULL, ties = c("chatterjee", "position"), neighbours =
   if (length(aligned$x) < 2) {
     fail(call, "`x` and `y` must have at least 2 values, not ", length(aligned$x))
   }
+  check_neighbours_for_pairs(neighbours, length(aligned$x), call)
   xi <- xi_pair(aligned$x, aligned$y, ties, neighbours)
   if (is.na(xi)) {
     warning(simpleWarning("`y` is constant, so xi is undefined: NA", call))
@@ -112,8 +114,21 @@ xi_cor <- function(x, y = NULL, ties = c("chatterjee", "position"), neighbours =
 
 
 
+# With n - 1 neighbours every point is compared with every other, whose jumps add up to the same
+# sum in any order: xi is 0 whatever the data, so n pairs allow at most n - 2 neighbours.
+check_neighbours_for_pairs <- function(neighbours, n, call) {
+  if (neighbours > 1 && neighbours > n - 2) {
+    fail(call, "`neighbours` must be at most n - 2 = ", n - 2, " for ", n, " pairs, not ",
+         neighbours, ": with n - 1 or more every pair of points is compared, and xi is 0 ",
+         "whatever the data")
+  }
+}
+
 # xi of every ordered pair of columns of a matrix or data frame, row by row.
 xi_cor_columns <- function(X, ties, neighbours, call) {
+  if (length(dim(X)) > 2) {
+    fail(call, "`x` must be a vector, matrix or data frame, not ", kind_of_array(X))
+  }
   if (!(is.matrix(X) || is.data.frame(X))) {
     fail(call, "`y` is missing: give two series `x` and `y`, or a matrix or data frame of series ",
          "as `x`")
@@ -125,6 +140,7 @@ xi_cor_columns <- function(X, ties, neighbours, call) {
   if (nrow(columns) < 2) {
     fail(call, "`x` must have at least 2 rows, not ", nrow(columns))
   }
+  check_neighbours_for_pairs(neighbours, nrow(columns), call)
   k <- ncol(columns)
   out <- matrix(NA_real_, k, k, dimnames = list(colnames(columns), colnames(columns)))
   for (i in seq_len(k)) {

@@ -72,10 +72,10 @@ xi_matrix <- function(X, max_lag = NULL, n_surr = 199, max_iter = 100, alpha = 0
                       surrogate_scale = c("normal_scores", "data"), end_match = TRUE,
                       backend = c("threads", "future")) {
   call <- sys.call()
-  null <- match.arg(null)
-  ties <- match.arg(ties)
-  surrogate_scale <- match.arg(surrogate_scale)
-  backend <- match.arg(backend)
+  null <- match_choice(null, "null", call)
+  ties <- match_choice(ties, "ties", call)
+  surrogate_scale <- match_choice(surrogate_scale, "surrogate_scale", call)
+  backend <- match_choice(backend, "backend", call)
   M <- as_series_matrix(X, "X")
   s <- check_analysis_settings(nrow(M), max_lag, n_surr, max_iter, alpha, 0, "X")
   s <- with_statistic_settings(s, neighbours, magnitudes, call)
@@ -88,6 +88,7 @@ xi_matrix <- function(X, max_lag = NULL, n_surr = 199, max_iter = 100, alpha = 0
   s$rows <- analysed_rows(M, end_match, s$max_lag, "X", call)
   Ms <- on_surrogate_scale(M[s$rows, , drop = FALSE], surrogate_scale)
   s <- with_neighbour_counts(s, nrow(Ms) - s$max_lag, call)
+  s$constant <- constant_series(Ms, colnames(M))
 
   k <- ncol(M)
   cells <- expand.grid(lag = 0:s$max_lag, follow = seq_len(k), lead = seq_len(k))
@@ -187,7 +188,8 @@ print.xi_matrix <- function(x, ...) {
   d <- dimnames(x$xi)
   cat(sprintf("Lagged xi matrix of %d series (%s)\n", length(d$lead),
               paste(d$lead, collapse = ", ")))
-  cat(header_lines(s, sprintf("lags 0 to %d", s$max_lag), x$p_global, x$tests), "", sep = "\n")
+  cat(header_lines(s, sprintf("lags 0 to %d", s$max_lag), x$p_global, x$tests, cross = TRUE), "",
+      sep = "\n")
   hits <- significant_cells(x)
   if (nrow(hits) == 0) {
     cat("No cross pair is declared significant.\n")
@@ -224,7 +226,8 @@ summary.xi_matrix <- function(object, ...) {
 print.summary.xi_matrix <- function(x, ...) {
   s <- x$settings
   cat(sprintf("Lagged xi matrix of %d series\n", length(x$series)))
-  cat(header_lines(s, sprintf("lags 0 to %d", s$max_lag), x$p_global, x$tests, summary = TRUE),
+  cat(header_lines(s, sprintf("lags 0 to %d", s$max_lag), x$p_global, x$tests, summary = TRUE,
+                   cross = TRUE),
       "", sep = "\n")
   cat("Cross pairs declared significant, per lag and family:\n")
   print_table(x$per_lag)

@@ -23,6 +23,21 @@ nonlinearity, against permutations of the residuals of an autoregressive fit;
 Every random draw, both for the surrogates and for breaking ties, comes from R's random
 stream, so every result reproduces under \code{\link[=set.seed]{set.seed()}}.
 }
+\section{Options}{
+
+Both are read, and checked, before anything is drawn; a bad value is an error that names the
+option.
+\itemize{
+\item \code{morva.threads}: how many threads the surrogates of a call may run on, a whole number >= 1;
+unset, the cores R may use (\code{parallel::detectCores()}, capped by \code{getOption("mc.cores")}).
+Results and draws do not depend on it.
+\item \code{morva.max_memory}: the memory, in bytes, that a call may ask for: the surrogate statistics
+an analysis keeps, the surrogates \code{\link[=iaaft]{iaaft()}} returns. A single number > 0, \code{Inf} for no limit;
+unset, 4 GiB (\code{4 * 2^30}). A call that would need more is refused at once, saying how much
+it needs, for example \code{options(morva.max_memory = 16 * 2^30)} to allow 16 GiB.
+}
+}
+
 \author{
 \strong{Maintainer}: morva developers \email{morva@example.org}
 

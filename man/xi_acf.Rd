@@ -237,6 +237,19 @@ and a warning says so (see the section \emph{Heavily tied series} of \code{\link
 and the measured rates).
 }
 
+\section{Deterministic periodic signals}{
+
+A pure sine, without noise, is not a stochastic process of either null, and the test flags it
+almost always. Of pure sines of periods 4.7 to 37 steps, each at a random phase and a random
+length from 180 to 220, the defaults (99 surrogates) flagged 98.5 \% under \code{null = "surrogates"} and 97.5 \% under \code{null = "residuals"} (100 series a period, no period below
+92 \%; \code{bench/studies/deterministic-sines.R} in the source repository). The rejection is right
+in its own terms, the series is no linear Gaussian process observed through a monotone
+transform, nor a linear autoregression with independent innovations, but it says nothing of
+nonlinear dynamics: a sine's next value is a function of its current value and direction, which
+xi sees, and neither the surrogates nor the permuted residuals keep it. Remove a deterministic
+cycle (a seasonal mean, a fitted harmonic) before testing what is left of the series.
+}
+
 \section{Reproducibility and speed}{
 
 All draws come from R's random stream, so results reproduce under \code{\link[=set.seed]{set.seed()}}. The draws come

@@ -14,8 +14,9 @@ series or data frame with numeric columns only, and \code{y} missing or \code{NU
 \item{ties}{How ties are handled: \code{"chatterjee"} (the default) or \code{"position"}; see the section
 \emph{Ties}.}
 
-\item{neighbours}{The number M of right nearest neighbours, a whole number from 1 to 1024; 1 (the
-default) is Chatterjee's xi. See the section \emph{Boosted xi}.}
+\item{neighbours}{The number M of right nearest neighbours, a whole number from 1 to 1024 and,
+above 1, at most n - 2 for n pairs (with n - 1 every point is compared with every other and
+xi is 0 whatever the data); 1 (the default) is Chatterjee's xi. See the section \emph{Boosted xi}.}
 }
 \value{
 A single number; for two time series with an attribute \code{"window"}, a line describing

@@ -99,7 +99,9 @@ class statistics_of_sets {
           }
         }
         table_.reset(n - lag, follows_.size());
+        // A lag group of long series takes seconds: look between columns and between leads.
         for (arma::uword c = 0; c < follows_.size(); ++c) {
+          rng.check_interrupt();
           table_.rank_tie_free(c, ranked_.order(fam, follows_[c]), n, lag);
         }
         xi_.resize(follows_.size() * count);

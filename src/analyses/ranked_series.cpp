@@ -12,6 +12,12 @@ void ranked_series::prepare(const arma::mat& S, bool magnitudes, host& rng,
   series_ = &S;
   value_orders_.set_size(n, k);
   any_ties_ = false;
+  // The orders of long series look for interrupts as they go; the host outlives this call only.
+  scratch_.interrupts = &rng;
+  struct forget_host {
+    order_scratch& scratch;
+    ~forget_host() { scratch.interrupts = nullptr; }
+  } forget{scratch_};
   if (magnitudes) {
     keys_.set_size(n, k);
     key_orders_.set_size(n, k);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/blocks.h"
 #include "core/stable_order.h"
 #include "xi/rank_random_ties.h"
 #include "xi/tie_groups.h"
@@ -100,25 +101,33 @@ double rank_later_segment(const double* follow, const arma::uword* follow_order,
   arma::uword* order = work.follow_order.data();
   arma::uword* ranks = work.ranks.data();
   arma::uword k = 0;
-  for (arma::uword i = 0; i < n; ++i) {
-    const arma::uword p = follow_order[i];
-    if (p >= lag) order[k++] = p - lag;
-  }
+  in_blocks(n, &rng, [&](arma::uword begin, arma::uword end) {
+    for (arma::uword i = begin; i < end; ++i) {
+      const arma::uword p = follow_order[i];
+      if (p >= lag) order[k++] = p - lag;
+    }
+  });
+  const auto rank_by_order = [&]() {
+    in_blocks(m, &rng, [&](arma::uword begin, arma::uword end) {
+      for (arma::uword j = begin; j < end; ++j) ranks[order[j]] = j + 1;
+    });
+  };
 
   if (tie_free) {
-    for (arma::uword j = 0; j < m; ++j) ranks[order[j]] = j + 1;
+    rank_by_order();
     return -1.0;
   }
   const double* later = follow + lag;
   bool tied = false;
   double spread = 0.0;
   arma::uword b = 0;
+  arma::uword next_check = pass_block;
   while (b < m) {
     arma::uword i = b + 1;
     while (i < m && later[order[i]] == later[order[b]]) ++i;
     if (i - b > 1) {
       tied = true;
-      if (ties == tie_rule::position) shuffle_index_range(order + b, i - b, rng);
+      if (ties == tie_rule::position) shuffle_tie_group(order + b, i - b, rng);
     }
     if (ties == tie_rule::chatterjee) {
       for (arma::uword j = b; j < i; ++j) ranks[order[j]] = i;
@@ -126,10 +135,12 @@ double rank_later_segment(const double* follow, const arma::uword* follow_order,
       spread += static_cast<double>(i - b) * static_cast<double>(m - b) * static_cast<double>(b);
     }
     b = i;
+    if (b >= next_check) {
+      rng.check_interrupt();
+      next_check = b + pass_block;
+    }
   }
-  if (ties == tie_rule::position) {
-    for (arma::uword j = 0; j < m; ++j) ranks[order[j]] = j + 1;
-  }
+  if (ties == tie_rule::position) rank_by_order();
   return tied && ties == tie_rule::chatterjee ? spread : -1.0;
 }
 
@@ -141,10 +152,12 @@ void order_earlier_segment(const double* lead, const arma::uword* lead_order, ar
   work.lead_sequence.resize(m);
   arma::uword* sequence = work.lead_sequence.data();
   arma::uword k = 0;
-  for (arma::uword i = 0; i < n; ++i) {
-    const arma::uword p = lead_order[i];
-    if (p < m) sequence[k++] = p;
-  }
+  in_blocks(n, &rng, [&](arma::uword begin, arma::uword end) {
+    for (arma::uword i = begin; i < end; ++i) {
+      const arma::uword p = lead_order[i];
+      if (p < m) sequence[k++] = p;
+    }
+  });
   if (ties != tie_rule::chatterjee || tie_free) return;
   shuffle_tie_groups(
       sequence, m,
@@ -170,9 +183,11 @@ void lag_pair_statistics(const double* lead, const arma::uword* lead_order, cons
   const double spread = rank_later_segment(follow, follow_order, n, lag, ties, tie_free, rng, work);
   order_earlier_segment(lead, lead_order, n, m, ties, tie_free, rng, work);
   work.in_x_order.resize(m);
-  for (arma::uword k = 0; k < m; ++k) {
-    work.in_x_order[k] = static_cast<std::uint32_t>(work.ranks[work.lead_sequence[k]]);
-  }
+  in_blocks(m, &rng, [&](arma::uword begin, arma::uword end) {
+    for (arma::uword k = begin; k < end; ++k) {
+      work.in_x_order[k] = static_cast<std::uint32_t>(work.ranks[work.lead_sequence[k]]);
+    }
+  });
   cumulative_jump_sums(work.in_x_order.data(), m, scales.data(), scales.size(), rng, out);
 
   const double md = static_cast<double>(m);
@@ -215,11 +230,15 @@ double xi_statistic(const arma::vec& x, const arma::vec& y, const xi_settings& s
     rng.stop("C++ Error: 'x' and 'y' must have the same length (" + std::to_string(n) + " and " +
              std::to_string(y.n_elem) + ").");
   }
-  order_scratch scratch;
-  arma::uvec y_order(n);
-  arma::uvec x_order(n);
-  stable_order(y.memptr(), n, y_order.memptr(), scratch);
-  stable_order(x.memptr(), n, x_order.memptr(), scratch);
+  arma::uvec y_order(n, arma::fill::none);
+  arma::uvec x_order(n, arma::fill::none);
+  {
+    // Released before the ranking, whose buffers would otherwise come on top of the sort's.
+    order_scratch scratch;
+    scratch.interrupts = &rng;
+    stable_order(y.memptr(), n, y_order.memptr(), scratch);
+    stable_order(x.memptr(), n, x_order.memptr(), scratch);
+  }
   xi_statistic_workspace work;
   return lag_pair_statistic(x.memptr(), x_order.memptr(), y.memptr(), y_order.memptr(), n, 0,
                             settings, rng, work);

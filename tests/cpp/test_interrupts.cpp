@@ -19,6 +19,7 @@
 #include "surrogates/miaaft.h"
 #include "surrogates/spectral.h"
 #include "xi/xi_coefficient.h"
+#include "xi/xi_statistic.h"
 
 namespace {
 
@@ -144,6 +145,40 @@ TEST(Interrupts, XiOfLongSeriesChecksWithinItsOrdersRanksAndTieGroups) {
     }
     // Interrupted in the middle of the ties' draws, with some but not all made.
     EXPECT_GT(previous_draws, 0u) << distinct;
+  }
+}
+
+// The statistic of the R face (Chatterjee's tie rule, boosted or not) orders and ranks long series
+// in blocks with a look for an interrupt between them, so that it can be stopped long before it
+// draws for the ties of its earlier segment; an interrupt there leaves the draws untouched.
+TEST(Interrupts, XiStatisticOfLongSeriesChecksWithinItsOrdersAndRanks) {
+  const arma::uword n = 2 * morva::pass_block + 7;
+  std::mt19937 gen(78);
+  std::normal_distribution<double> normal;
+  arma::vec tied_x(n);
+  for (double& e : tied_x) e = std::round(normal(gen) * 4.0);
+  arma::vec y(n);
+  for (double& e : y) e = normal(gen);
+  const std::vector<double> u = uniform_draws(gen, n);
+  // Two orders, the filtering and ranking of the later segment and the filtering of the earlier
+  // one each look at least twice (three blocks) before the first draw.
+  const std::size_t checks_before_drawing = 8;
+
+  for (unsigned neighbours : {1u, 5u}) {
+    morva::xi_settings settings;
+    settings.neighbours = neighbours;
+    scripted_host whole(u);
+    const double xi = morva::xi_statistic(tied_x, y, settings, whole);
+    EXPECT_GT(whole.used(), 0u) << neighbours;
+    EXPECT_GT(whole.checks(), checks_before_drawing) << neighbours;
+    for (std::size_t k = 0; k < checks_before_drawing; ++k) {
+      scripted_host rng(u);
+      rng.interrupt_after(k);
+      EXPECT_THROW(morva::xi_statistic(tied_x, y, settings, rng), host_interrupt) << k;
+      EXPECT_EQ(rng.used(), 0u) << neighbours << ", interrupted after " << k;
+    }
+    scripted_host again(u);
+    EXPECT_EQ(morva::xi_statistic(tied_x, y, settings, again), xi) << neighbours;
   }
 }
 

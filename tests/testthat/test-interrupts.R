@@ -125,3 +125,32 @@ test_that("an interrupt ends a long call with R's interrupt, with its draws stor
   expect_true(!is.na(made) && made >= 1 && made < calls$batch$n_surr)
   expect_identical(run_from_seed(7, small_call()), before)
 })
+
+test_that("a time limit ends the data's statistics within one long lag group", {
+  set.seed(8)
+  X <- matrix(rnorm(2e6), 2.5e4, 80)
+  # One lag group of one family, seconds of work walked lead by lead: without a look between the
+  # leads this call returns normally long after the limit.
+  got <- under_time_limit(function() {
+    xi_matrix(X, max_lag = 0, n_surr = 0, magnitudes = FALSE, end_match = FALSE, neighbours = 64,
+              surrogate_scale = "data")
+  })
+  expect_time_limit_error(got$value, "matrix data")
+})
+
+test_that("an error while the progress reporter loads its package reaches the caller", {
+  skip_if_not_installed("progressr")
+  # A time limit that runs out while progressr loads is such an error; a fresh R process, whose
+  # progressr is not loaded yet, stands in for it with a loader that fails.
+  script <- paste(
+    "library(morva)",
+    "fail <- quote(if (as.character(package)[1] == 'progressr') stop('loading was stopped'))",
+    "invisible(trace('loadNamespace', fail, print = FALSE, where = baseenv()))",
+    "got <- tryCatch(xi_acf(rnorm(30), max_lag = 2, n_surr = 5), error = conditionMessage)",
+    "cat(if (is.character(got)) got else 'returned normally')",
+    sep = "; "
+  )
+  out <- system2(file.path(R.home("bin"), "Rscript"), c("-e", shQuote(script)), stdout = TRUE,
+                 stderr = FALSE)
+  expect_identical(out, "loading was stopped")
+})

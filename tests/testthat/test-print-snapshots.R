@@ -50,3 +50,26 @@ test_that("a constant y and a heavily tied series are reported in words", {
     invisible(xi_acf(tied, max_lag = 2, n_surr = 19, neighbours = 5, magnitudes = TRUE))
   })
 })
+
+test_that("results of constant series print their NA statistics and say which series is constant", {
+  flat <- rep(1, 50)
+  set.seed(15)
+  other <- rnorm(50)
+  suppressWarnings({
+    acf_flat <- xi_acf(flat, max_lag = 2, n_surr = 19, neighbours = 5, magnitudes = TRUE)
+    residuals_flat <- xi_acf(flat, max_lag = 2, n_surr = 19, null = "residuals", neighbours = 5,
+                             magnitudes = TRUE)
+    ccf_flat <- xi_ccf(flat, rep(2, 50), max_lag = 1, n_surr = 19, neighbours = 5,
+                       magnitudes = TRUE)
+    matrix_flat <- xi_matrix(cbind(flat, other), max_lag = 1, n_surr = 19, neighbours = 5,
+                             magnitudes = TRUE)
+  })
+  expect_snapshot({
+    acf_flat
+    summary(acf_flat)
+    summary(residuals_flat)
+    ccf_flat
+    summary(ccf_flat)
+    summary(matrix_flat)
+  })
+})

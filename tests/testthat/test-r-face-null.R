@@ -111,3 +111,35 @@ test_that("both cross nulls give the data's own statistics and differ in their m
     expect_output(print(shared), "multivariate IAAFT surrogates \\(shared phases\\)")
   }
 })
+
+test_that("the residual null takes series that ar() cannot fit as the surrogate null does", {
+  set.seed(68)
+  v <- rnorm(40)
+  cases <- list(
+    # A constant series is its own residual: NA statistics, as under the surrogate null.
+    list(data = rep(3, 30), like = rep(3, 30), scale = "normal_scores"),
+    # Values whose squares overflow: the same residuals up to a power of two, so the same ranks.
+    list(data = v * 2^1000, like = v, scale = "data"),
+    list(data = v * 2^-1000, like = v, scale = "data")
+  )
+  for (case in cases) {
+    label <- format(case$data[1])
+    got <- run_from_seed(69, suppressWarnings(
+      xi_acf(case$data, max_lag = 3, n_surr = 9, null = "residuals", surrogate_scale = case$scale)
+    ))
+    want <- run_from_seed(69, suppressWarnings(
+      xi_acf(case$like, max_lag = 3, n_surr = 9, null = "residuals", surrogate_scale = case$scale)
+    ))
+    expect_s3_class(got$value, "xi_acf")
+    expect_identical(got$value$xi, want$value$xi, label = label)
+    expect_identical(got$value$null, want$value$null, label = label)
+    expect_identical(got$seed, want$seed, label = label)
+  }
+  flat <- run_from_seed(69, suppressWarnings(xi_acf(rep(3, 30), max_lag = 3, n_surr = 9)))
+  constant <- run_from_seed(69, suppressWarnings(
+    xi_acf(rep(3, 30), max_lag = 3, n_surr = 9, null = "residuals")
+  ))
+  expect_true(all(is.na(constant$value$xi)))
+  expect_identical(constant$value$xi, flat$value$xi)
+  expect_identical(constant$value$p_global, flat$value$p_global)
+})

@@ -123,3 +123,22 @@ test_that("end matching keeps the stretch whose ends continue into each other", 
   expect_identical(a$settings$rows, rows)
   expect_output(print(a), sprintf("rows %d to %d analysed, ends matched", min(rows), max(rows)))
 })
+
+test_that("a series is named by its expression, or by its argument when that is long", {
+  set.seed(44)
+  z <- rnorm(60)
+  w <- rnorm(60)
+  cases <- list(
+    list(quote(xi_acf(z, max_lag = 2, n_surr = 0)), "z"),
+    list(quote(xi_acf(log(abs(z)), max_lag = 2, n_surr = 0)), "log(abs(z))"),
+    list(quote(do.call(xi_acf, list(x = z, max_lag = 2, n_surr = 0))), "x"),
+    list(quote(do.call(xi_ccf, list(x = z, y = w, max_lag = 2, n_surr = 0))), c(x = "x", y = "y")),
+    list(quote(do.call(xi_ccf, list(x = quote(z), y = w, max_lag = 2, n_surr = 0))),
+         c(x = "z", y = "y"))
+  )
+  for (case in cases) {
+    expect_identical(eval(case[[1]])$series, case[[2]], label = deparse1(case[[1]]))
+  }
+  d <- as.data.frame(do.call(xi_ccf, list(x = z, y = w, max_lag = 1, n_surr = 0)))
+  expect_identical(unique(d$lead), c("x", "y"))
+})

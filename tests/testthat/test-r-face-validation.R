@@ -25,7 +25,7 @@ test_that("bad arguments are refused with clear messages and cost no draw", {
     list(quote(xi_acf(as.list(x))), "not list"),
     list(quote(xi_acf(matrix(x, ncol = 2))), "`x` must be a single series, but it has dimensions 5 x 2"),
     list(quote(xi_acf(c(x, Inf), surrogate_scale = "data")), "`x` has infinite values.*normal_scores"),
-    list(quote(xi_acf(x, surrogate_scale = "ranks")), "should be one of"),
+    list(quote(xi_acf(x, surrogate_scale = "ranks")), "`surrogate_scale` must be one of \"normal_scores\", \"data\"; not \"ranks\""),
     list(quote(xi_ccf(x, y[-1])), "`x` and `y` must have the same length, not 10 and 9"),
     list(quote(xi_ccf(x, as.character(y))), "`y` must be a numeric vector"),
     list(quote(xi_ccf(x, y, bidirectional = NA)), "`bidirectional` must be TRUE or FALSE, not NA"),
@@ -45,11 +45,11 @@ test_that("bad arguments are refused with clear messages and cost no draw", {
          "`neighbours` must be one or more different whole numbers from 1 to 1024, not 0"),
     list(quote(xi_acf(x, neighbours = 2000)),
          "`neighbours` must be one or more different whole numbers from 1 to 1024, not 2000"),
-    list(quote(xi_ccf(x, y, ties = "random")), "should be one of"),
+    list(quote(xi_ccf(x, y, ties = "random")), "`ties` must be one of \"chatterjee\", \"position\""),
     list(quote(xi_matrix(cbind(x, y), magnitudes = NA)), "`magnitudes` must be TRUE or FALSE"),
     list(quote(xi_acf(x, end_match = "yes")), "`end_match` must be TRUE or FALSE"),
-    list(quote(xi_acf(x, null = "ar")), "should be one of"),
-    list(quote(xi_acf(x, n_surr = 1e9)), "would need [0-9.]+ GB of memory")
+    list(quote(xi_acf(x, null = "ar")), "`null` must be one of \"surrogates\", \"residuals\""),
+    list(quote(xi_acf(x, n_surr = 1e9)), "would need [0-9.]+ GiB of memory")
   )
   expect_refused_before_drawing(cases)
 })
@@ -81,4 +81,59 @@ test_that("the default window is 5 lags, as far as the series allows", {
   expect_identical(max(xi_acf(c(3, 1, 2, 5), n_surr = 0, end_match = FALSE)$lag), 2L)
   m <- xi_matrix(cbind(x, cos(1:40)), n_surr = 0)
   expect_identical(dimnames(m$xi)$lag, as.character(0:5))
+})
+
+test_that("choices, missing series, odd shapes and memory are refused against the user's call", {
+  x <- c(5.1, 3.2, 8.8, 1.4, 9.9, 2.7, 6.0, 4.4, 7.3, 0.5)
+  y <- rev(x)
+  with_max_memory <- function(value, expr) {
+    old <- options(morva.max_memory = value)
+    on.exit(options(old))
+    expr
+  }
+  cases <- list(
+    list(quote(xi_acf(x, backend = "cluster")),
+         "`backend` must be one of \"threads\", \"future\"; not \"cluster\""),
+    list(quote(xi_matrix(cbind(x, y), null = 1)), "`null` must be one of .*; not 1"),
+    list(quote(xi_cor(x, y, ties = c("position", "random"))),
+         "`ties` must be one of \"chatterjee\", \"position\"; not character of length 2"),
+    list(quote(xi_ccf(x)), "`y` is missing: xi_ccf\\(\\) compares two series; use xi_acf\\(\\)"),
+    list(quote(xi_matrix(cbind(x, y) + 0i)), "`X` must be a numeric matrix.*not complex matrix"),
+    list(quote(xi_acf(x + 0i)), "`x` must be a numeric vector or time series, not complex"),
+    list(quote(xi_cor(array(1:24, c(4, 3, 2)))),
+         "`x` must be a vector, matrix or data frame, not array of dimensions 4 x 3 x 2"),
+    list(quote(xi_matrix(array(1:24, c(4, 3, 2)))), "not integer array of dimensions 4 x 3 x 2"),
+    list(quote(xi_cor(1:50, 1:50, neighbours = 49)),
+         "`neighbours` must be at most n - 2 = 48 for 50 pairs, not 49: .* xi is 0"),
+    list(quote(xi_cor(cbind(a = x, b = y), neighbours = 9)),
+         "`neighbours` must be at most n - 2 = 8 for 10 pairs, not 9"),
+    list(quote(xi_acf(c(1, 2, Inf, 4:20), null = "residuals", surrogate_scale = "data")),
+         "`x` has infinite values, to which no autoregressive model can be fitted"),
+    list(quote(iaaft(x, n_surr = 1e9)),
+         "the surrogates would need 149 GiB of memory \\(more than options\\(morva.max_memory\\) allows, 4 GiB\\)"),
+    list(quote(with_max_memory(Inf, iaaft(x, n_surr = 5e8))), "more than one matrix holds"),
+    list(quote(with_max_memory("abc", xi_acf(x))),
+         "option `morva.max_memory` must be a single number of bytes > 0 \\(Inf for no limit\\), not \"abc\""),
+    list(quote(with_max_memory(NA, xi_ccf(x, y))), "option `morva.max_memory` .* not NA"),
+    list(quote(with_max_memory(-1, xi_matrix(cbind(x, y)))), "option `morva.max_memory` .* not -1"),
+    list(quote(with_max_memory(1000, xi_acf(x, max_lag = 5, n_surr = 19))),
+         "would need 3.6 KiB of memory \\(more than options\\(morva.max_memory\\) allows, 1000 B\\)")
+  )
+  expect_refused_before_drawing(cases)
+  exported <- c("xi_acf", "xi_ccf", "xi_matrix", "xi_cor", "iaaft")
+  for (case in cases) {
+    err <- tryCatch(eval(case[[1]]), error = function(e) e)
+    expect_true(deparse1(conditionCall(err)[[1]]) %in% exported, label = deparse1(case[[1]]))
+  }
+})
+
+test_that("choices keep match.arg's default and partial matching", {
+  set.seed(4)
+  x <- rnorm(40)
+  set.seed(4)
+  full <- xi_acf(x, max_lag = 2, n_surr = 9, null = "residuals", surrogate_scale = "data")
+  set.seed(4)
+  partial <- xi_acf(x, max_lag = 2, n_surr = 9, null = "resid", surrogate_scale = "d")
+  expect_identical(partial, full)
+  expect_identical(full$settings$backend, "threads")
 })

@@ -144,8 +144,11 @@ check_test_pair <- function(x, y, call) {
   }
 }
 
+# "greater", or an abbreviation of it as match.arg() would take.
 check_alternative <- function(alternative, call) {
-  if (!identical(alternative, "greater")) {
+  ok <- is.character(alternative) && length(alternative) == 1 && !is.na(alternative) &&
+    !is.na(pmatch(alternative, "greater"))
+  if (!ok) {
     fail(call, "`alternative` must be \"greater\", not ", describe_value(alternative), ": xi ",
          "is about 0 under independence and positive under dependence, so only large values are ",
          "evidence against the null")

@@ -29,6 +29,7 @@ test_that("the asymptotic test refers sqrt(n) xi to N(0, 2/5) and fills every ht
   expect_identical(t$method, paste0("Chatterjee's xi test of independence (asymptotic normal ",
                                     "null; Chatterjee's tie rule)"))
   expect_identical(t$data.name, "x and y")
+  expect_identical(xi_test(x, y, alternative = "g"), t)
   printed <- capture.output(print(t))
   expect_true(any(grepl("alternative hypothesis: true xi is greater than 0", printed)))
   expect_true(any(grepl("^xi = 0\\.[0-9]+, n = 60, p-value = ", printed)))
@@ -59,7 +60,7 @@ test_that("the tie variance is Chatterjee's tau^2 on tie-heavy inputs and 2/5 wi
   expect_equal(morva:::xi_tie_variance(c(0, 1)), 1)
 })
 
-test_that("with ties in y the asymptotic p-value uses the estimated tau^2, with ties in x xi's draws", {
+test_that("with ties in y the asymptotic test uses the estimated tau^2; ties in x draw as in xi", {
   set.seed(8)
   x <- floor(runif(80) * 6)
   y <- floor(runif(80) * 3)
@@ -127,10 +128,12 @@ test_that("bad arguments are refused in R before any draw", {
   b <- c(1.1, 0.4, -0.6, 2.0, 0.2)
   expect_refused_before_drawing(list(
     list(quote(xi_test(a)), "^`y` is missing: xi_test\\(\\) tests one pair"),
-    list(quote(xi_test(cbind(a, b), a)), "^`x` must be a single series, not a matrix .* of 2 columns"),
+    list(quote(xi_test(cbind(a, b), a)),
+         "^`x` must be a single series, not a matrix .* of 2 columns"),
     list(quote(xi_test(a, data.frame(a, b))), "^`y` must be a single series, not a matrix"),
     list(quote(xi_test(a, b, alternative = "two.sided")), "^`alternative` must be \"greater\""),
     list(quote(xi_test(a, b, alternative = "less")), "not \"less\": xi is about 0 under"),
+    list(quote(xi_test(a, b, alternative = c("greater", "less"))), "not character of length 2"),
     list(quote(xi_test(a, b, method = "exact")), "'arg' should be one of"),
     list(quote(xi_test(a, b, ties = "random")), "'arg' should be one of"),
     list(quote(xi_test(a, b, method = "asymptotic", neighbours = 3)),

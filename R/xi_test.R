@@ -23,12 +23,14 @@
 #' among the `y` values, \eqn{\tau^2 = 2/5}{tau^2 = 2/5}. With ties under Chatterjee's tie rule,
 #' \eqn{\tau^2}{tau^2} depends on the law of `y` and is estimated from the data, as Chatterjee
 #' does: with u_1 <= ... <= u_n the sorted r_i = #\{j: y_j <= y_i\} and l_i = #\{j: y_j >= y_i\},
-#' \deqn{a_n = \frac{1}{n^4}\sum_{i=1}^n (2n - 2i + 1) u_i^2,\quad b_n = \frac{1}{n^5}
-#' \sum_{i=1}^n \Big(\sum_{j=1}^i u_j + (n - i) u_i\Big)^2,}{a = sum((2n - 2i + 1) u_i^2) / n^4,
-#' b = sum((u_1 + ... + u_i + (n - i) u_i)^2) / n^5,}
-#' \deqn{c_n = \frac{1}{n^3}\sum_{i=1}^n (2n - 2i + 1) u_i,\quad d_n = \frac{1}{n^3}
-#' \sum_{i=1}^n l_i (n - l_i),\quad \tau_n^2 = \frac{a_n - 2 b_n + c_n^2}{d_n^2}.}{c = sum((2n -
-#' 2i + 1) u_i) / n^3, d = sum(l_i (n - l_i)) / n^3, tau^2 = (a - 2b + c^2) / d^2.}
+#' \deqn{a_n = \frac{1}{n^4}\sum_{i=1}^n (2n - 2i + 1) u_i^2,}{a = sum((2n - 2i + 1) u_i^2) / n^4,}
+#' \deqn{b_n = \frac{1}{n^5}\sum_{i=1}^n
+#' \Big(\sum_{j=1}^i u_j + (n - i) u_i\Big)^2,}{b = sum((u_1 + ... + u_i + (n - i) u_i)^2) / n^5,}
+#' \deqn{c_n = \frac{1}{n^3}\sum_{i=1}^n (2n - 2i + 1) u_i,}{c = sum((2n - 2i + 1) u_i) / n^3,}
+#' \deqn{d_n = \frac{1}{n^3}\sum_{i=1}^n l_i (n - l_i),}{d = sum(l_i (n - l_i)) / n^3,}
+#' \deqn{\tau_n^2 = \frac{a_n - 2 b_n + c_n^2}{d_n^2},}{tau^2 = (a - 2b + c^2) / d^2,}
+#' the plug-in estimate of Chatterjee's formula for \eqn{\tau^2}{tau^2} under the empirical law of
+#' `y`.
 #' With `ties = "position"` the tied `y` values are ranked by random draws, which makes them
 #' continuous for the test, and \eqn{\tau^2 = 2/5}{tau^2 = 2/5}. Ties among the `x` values do not
 #' change the null law; under either rule they are broken as [xi_cor()] breaks them (with
@@ -39,12 +41,46 @@
 #' #{permutation values >= xi}) / (B + 1)`, never below `1 / (B + 1)`. It is exact at every n and
 #' under any ties, up to the Monte Carlo error of B draws.
 #'
+#' @section Level, and when to prefer permutations:
+#' The rejection rates at 5 % under independence below come from the seeded study
+#' `bench/studies/xi-test-level.R` of the source repository (its output,
+#' `bench/studies/results/xi-test-level.md`, is where these tables are read from). The asymptotic
+#' test keeps close to 5 % from n = 50 on (a little above it when `y` takes two values), and at
+#' n = 20 unless `y` takes two values; then it rejects too often, the more so the rarer one of the
+#' two values. The permutation test never
+#' exceeds its level, but where xi takes few values, as with a `y` of two values (xi is then a
+#' function of the number of runs of `y` in the order of `x`), it counts the many permutations
+#' that tie with the observed xi against it and rejects less often than 5 %, at n = 20 far less.
+#'
+#' ```{r, echo = FALSE, results = "asis"}
+#' study <- readLines("bench/studies/results/xi-test-level.md")
+#' starts <- which(startsWith(study, "| n |"))
+#' show <- function(start) {
+#'   end <- start + which(!startsWith(study[-seq_len(start)], "|"))[1] - 1
+#'   cat("", study[start - 2], "", gsub("\u00b1", "+/-", study[start:end]), "", sep = "\n")
+#' }
+#' show(starts[1])
+#' ```
+#'
+#' Prefer permutations in short samples where exceeding the level matters, above all when `y`
+#' takes only two values; in samples shorter than those of the study (below 20 pairs, where
+#' nothing was measured); and for the boosted xi, which has more power against smooth dependence:
+#'
+#' ```{r, echo = FALSE, results = "asis"}
+#' show(starts[2])
+#' ```
+#'
+#' Elsewhere the asymptotic test is as good and takes no draws: for Chatterjee's xi the two methods
+#' had the same power in the study. B = 999 permutations of 10^4 pairs took about 3 s here (a loop
+#' in R over the native coefficient, which draws a permutation and ranks it each time).
+#'
 #' @section Boosted xi:
 #' With `neighbours = M` above 1 the statistic is the boosted xi of Lin and Han (2023), as
 #' `xi_cor(x, y, neighbours = M)` computes it, which has more power against smooth dependence. Its
-#' null law has no simple limit that does not depend on M, so it is tested by permutation only:
-#' without a `method`, `neighbours > 1` selects `"permutation"`, and `method = "asymptotic"` with
-#' it is an error.
+#' limiting null law depends on how M grows with n and is derived for a continuous `y`, while the
+#' permutation null is exact for every M, n and tie pattern; so the boosted xi is tested by
+#' permutation only: without a `method`, `neighbours > 1` selects `"permutation"`, and `method =
+#' "asymptotic"` with it is an error.
 #'
 #' @param x,y Numeric vectors of equal length, at least 2, without missing values (or two time
 #'   series, compared over the times they share as in [xi_cor()]). `x` supplies the order, `y` the

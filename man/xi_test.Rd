@@ -67,12 +67,14 @@ and variance \eqn{\tau^2}{tau^2}, the one-sided p-value being \eqn{1 - \Phi(\sqr
 among the \code{y} values, \eqn{\tau^2 = 2/5}{tau^2 = 2/5}. With ties under Chatterjee's tie rule,
 \eqn{\tau^2}{tau^2} depends on the law of \code{y} and is estimated from the data, as Chatterjee
 does: with u_1 <= ... <= u_n the sorted r_i = #\{j: y_j <= y_i\} and l_i = #\{j: y_j >= y_i\},
-\deqn{a_n = \frac{1}{n^4}\sum_{i=1}^n (2n - 2i + 1) u_i^2,\quad b_n = \frac{1}{n^5}
-\sum_{i=1}^n \Big(\sum_{j=1}^i u_j + (n - i) u_i\Big)^2,}{a = sum((2n - 2i + 1) u_i^2) / n^4,
-b = sum((u_1 + ... + u_i + (n - i) u_i)^2) / n^5,}
-\deqn{c_n = \frac{1}{n^3}\sum_{i=1}^n (2n - 2i + 1) u_i,\quad d_n = \frac{1}{n^3}
-\sum_{i=1}^n l_i (n - l_i),\quad \tau_n^2 = \frac{a_n - 2 b_n + c_n^2}{d_n^2}.}{c = sum((2n -
-2i + 1) u_i) / n^3, d = sum(l_i (n - l_i)) / n^3, tau^2 = (a - 2b + c^2) / d^2.}
+\deqn{a_n = \frac{1}{n^4}\sum_{i=1}^n (2n - 2i + 1) u_i^2,}{a = sum((2n - 2i + 1) u_i^2) / n^4,}
+\deqn{b_n = \frac{1}{n^5}\sum_{i=1}^n
+\Big(\sum_{j=1}^i u_j + (n - i) u_i\Big)^2,}{b = sum((u_1 + ... + u_i + (n - i) u_i)^2) / n^5,}
+\deqn{c_n = \frac{1}{n^3}\sum_{i=1}^n (2n - 2i + 1) u_i,}{c = sum((2n - 2i + 1) u_i) / n^3,}
+\deqn{d_n = \frac{1}{n^3}\sum_{i=1}^n l_i (n - l_i),}{d = sum(l_i (n - l_i)) / n^3,}
+\deqn{\tau_n^2 = \frac{a_n - 2 b_n + c_n^2}{d_n^2},}{tau^2 = (a - 2b + c^2) / d^2,}
+the plug-in estimate of Chatterjee's formula for \eqn{\tau^2}{tau^2} under the empirical law of
+\code{y}.
 With \code{ties = "position"} the tied \code{y} values are ranked by random draws, which makes them
 continuous for the test, and \eqn{\tau^2 = 2/5}{tau^2 = 2/5}. Ties among the \code{x} values do not
 change the null law; under either rule they are broken as \code{\link[=xi_cor]{xi_cor()}} breaks them (with
@@ -83,13 +85,76 @@ from R's random stream (so the result reproduces under \code{\link[=set.seed]{se
 under any ties, up to the Monte Carlo error of B draws.
 }
 
+\section{Level, and when to prefer permutations}{
+
+The rejection rates at 5 \% under independence below come from the seeded study
+\code{bench/studies/xi-test-level.R} of the source repository (its output,
+\code{bench/studies/results/xi-test-level.md}, is where these tables are read from). The asymptotic
+test keeps close to 5 \% from n = 50 on (a little above it when \code{y} takes two values), and at
+n = 20 unless \code{y} takes two values; then it rejects too often, the more so the rarer one of the
+two values. The permutation test never
+exceeds its level, but where xi takes few values, as with a \code{y} of two values (xi is then a
+function of the number of runs of \code{y} in the order of \code{x}), it counts the many permutations
+that tie with the observed xi against it and rejects less often than 5 \%, at n = 20 far less.
+
+Rejection rates under independence (x and y drawn independently), with two standard errors: 4000 samples a row for the asymptotic test, 2000 for the permutation test (B = 199 permutations; rows with continuous x only, as ties in x do not change its null law). Chatterjee's tie rule, \code{neighbours = 1}. y with k levels: equally likely values 1..k; ".2/.8": a 0/1 variable with P(1) = .2. Tied x: 5 equally likely levels.\tabular{lllll}{
+   n \tab y \tab x \tab asymptotic \tab permutation \cr
+   20 \tab continuous \tab continuous \tab 0.044 +/- 0.006 \tab 0.049 +/- 0.010 \cr
+   20 \tab continuous \tab 5 levels \tab 0.042 +/- 0.006 \tab  \cr
+   20 \tab 5 levels \tab continuous \tab 0.044 +/- 0.007 \tab 0.052 +/- 0.010 \cr
+   20 \tab 5 levels \tab 5 levels \tab 0.045 +/- 0.007 \tab  \cr
+   20 \tab 3 levels \tab continuous \tab 0.051 +/- 0.007 \tab 0.049 +/- 0.010 \cr
+   20 \tab 3 levels \tab 5 levels \tab 0.045 +/- 0.007 \tab  \cr
+   20 \tab 2 levels \tab continuous \tab 0.061 +/- 0.008 \tab 0.026 +/- 0.007 \cr
+   20 \tab 2 levels \tab 5 levels \tab 0.052 +/- 0.007 \tab  \cr
+   20 \tab 2 levels, .2/.8 \tab continuous \tab 0.073 +/- 0.008 \tab 0.017 +/- 0.006 \cr
+   20 \tab 2 levels, .2/.8 \tab 5 levels \tab 0.072 +/- 0.008 \tab  \cr
+   50 \tab continuous \tab continuous \tab 0.047 +/- 0.007 \tab 0.053 +/- 0.010 \cr
+   50 \tab continuous \tab 5 levels \tab 0.044 +/- 0.007 \tab  \cr
+   50 \tab 5 levels \tab continuous \tab 0.045 +/- 0.007 \tab 0.046 +/- 0.009 \cr
+   50 \tab 5 levels \tab 5 levels \tab 0.052 +/- 0.007 \tab  \cr
+   50 \tab 3 levels \tab continuous \tab 0.053 +/- 0.007 \tab 0.041 +/- 0.009 \cr
+   50 \tab 3 levels \tab 5 levels \tab 0.042 +/- 0.006 \tab  \cr
+   50 \tab 2 levels \tab continuous \tab 0.061 +/- 0.008 \tab 0.033 +/- 0.008 \cr
+   50 \tab 2 levels \tab 5 levels \tab 0.058 +/- 0.007 \tab  \cr
+   50 \tab 2 levels, .2/.8 \tab continuous \tab 0.061 +/- 0.008 \tab 0.031 +/- 0.008 \cr
+   50 \tab 2 levels, .2/.8 \tab 5 levels \tab 0.058 +/- 0.007 \tab  \cr
+   200 \tab continuous \tab continuous \tab 0.040 +/- 0.006 \tab 0.038 +/- 0.009 \cr
+   200 \tab continuous \tab 5 levels \tab 0.047 +/- 0.007 \tab  \cr
+   200 \tab 5 levels \tab continuous \tab 0.045 +/- 0.007 \tab 0.056 +/- 0.010 \cr
+   200 \tab 5 levels \tab 5 levels \tab 0.051 +/- 0.007 \tab  \cr
+   200 \tab 3 levels \tab continuous \tab 0.047 +/- 0.007 \tab 0.039 +/- 0.009 \cr
+   200 \tab 3 levels \tab 5 levels \tab 0.053 +/- 0.007 \tab  \cr
+   200 \tab 2 levels \tab continuous \tab 0.049 +/- 0.007 \tab 0.037 +/- 0.008 \cr
+   200 \tab 2 levels \tab 5 levels \tab 0.050 +/- 0.007 \tab  \cr
+   200 \tab 2 levels, .2/.8 \tab continuous \tab 0.048 +/- 0.007 \tab 0.044 +/- 0.009 \cr
+   200 \tab 2 levels, .2/.8 \tab 5 levels \tab 0.052 +/- 0.007 \tab  \cr
+}
+
+
+Prefer permutations in short samples where exceeding the level matters, above all when \code{y}
+takes only two values; in samples shorter than those of the study (below 20 pairs, where
+nothing was measured); and for the boosted xi, which has more power against smooth dependence:
+
+Power at 5 \% against y = sin(4x) + N(0, 1), x uniform on (-1, 1), 2000 samples a row: Chatterjee's xi asymptotic and by 199 permutations, and the boosted xi with 3 neighbours by 199 permutations.\tabular{llll}{
+   n \tab xi, asymptotic \tab xi, permutation \tab boosted xi (M = 3), permutation \cr
+   20 \tab 0.297 +/- 0.020 \tab 0.283 +/- 0.020 \tab 0.339 +/- 0.021 \cr
+   50 \tab 0.593 +/- 0.022 \tab 0.608 +/- 0.022 \tab 0.838 +/- 0.016 \cr
+}
+
+
+Elsewhere the asymptotic test is as good and takes no draws: for Chatterjee's xi the two methods
+had the same power in the study. B = 999 permutations of 10^4 pairs took about 3 s here (a loop
+in R over the native coefficient, which draws a permutation and ranks it each time).
+}
+
 \section{Boosted xi}{
 
 With \code{neighbours = M} above 1 the statistic is the boosted xi of Lin and Han (2023), as
 \code{xi_cor(x, y, neighbours = M)} computes it, which has more power against smooth dependence. Its
-null law has no simple limit that does not depend on M, so it is tested by permutation only:
-without a \code{method}, \code{neighbours > 1} selects \code{"permutation"}, and \code{method = "asymptotic"} with
-it is an error.
+limiting null law depends on how M grows with n and is derived for a continuous \code{y}, while the
+permutation null is exact for every M, n and tie pattern; so the boosted xi is tested by
+permutation only: without a \code{method}, \code{neighbours > 1} selects \code{"permutation"}, and \code{method = "asymptotic"} with it is an error.
 }
 
 \examples{

@@ -164,7 +164,7 @@ xi_test(faithful$waiting, faithful$eruptions)
 # A dependence that the Pearson correlation does not see
 set.seed(1)
 x <- runif(100, -1, 1)
-y <- cos(4 * x) + rnorm(100, sd = 0.3)
+y <- cos(4 * x) + rnorm(100, sd = 0.8)
 cor.test(x, y)$p.value
 xi_test(x, y)
 

@@ -88,10 +88,8 @@ tested_statistics <- function(s) {
 # the global test (`p_adjusted`), and whether it declares any. `joint`, when given, is the last.
 test_table <- function(tests, tested, result, joint) {
   smallest <- function(v) if (all(is.na(v))) NA_real_ else min(v, na.rm = TRUE)
-  out <- data.frame(
-    name = c(tests$name, if (!is.null(joint)) {
-      sprintf("magnitudes summed over lags, M = %d", joint$neighbours)
-    }),
+  data.frame(
+    name = c(tests$name, if (!is.null(joint)) joint_name(joint$neighbours)),
     family = c(tests$family, if (!is.null(joint)) "magnitudes"),
     neighbours = c(tests$neighbours, joint$neighbours),
     joint = c(rep(FALSE, nrow(tests)), if (!is.null(joint)) TRUE),
@@ -102,16 +100,14 @@ test_table <- function(tests, tested, result, joint) {
     declared = vapply(result$significant, function(v) any(v %in% TRUE), logical(1)),
     stringsAsFactors = FALSE
   )
-  out
 }
 
+joint_name <- function(neighbours) sprintf("magnitudes summed over lags, M = %d", neighbours)
 
 # The surrogates' maxima of every family of the global test, a column each, named as the tests.
 null_maxima <- function(nulls, tests, joint) {
   out <- matrix(unlist(nulls), ncol = length(nulls))
-  colnames(out) <- c(tests$name, if (!is.null(joint)) {
-    sprintf("magnitudes summed over lags, M = %d", joint$neighbours)
-  })
+  colnames(out) <- c(tests$name, if (!is.null(joint)) joint_name(joint$neighbours))
   out
 }
 

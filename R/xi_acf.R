@@ -64,7 +64,16 @@
 #' (nulls); `sin(2 x)`, `sin(5 x)`, `sin(12 x)` and `cos(6 x)` of the previous value plus noise; a
 #' tent map and a logistic map with dynamic noise, both seen through observational noise; an
 #' ARCH(1), a GARCH(1,1), a bilinear, a nonlinear moving average, a threshold and a sign
-#' autoregression with smaller coefficients than the reported ones. SCALES_FINDINGS
+#' autoregression with smaller coefficients than the reported ones. Eight sets of counts were
+#' compared on the same surrogates (200 replications a model at n = 300 and at n = 150; 99
+#' surrogates, lags 1 to 5). Testing the values at M = 5 beside n / 10 raised the mean power over
+#' the twelve alternatives from 0.55 to 0.69 at n = 300 (0.28 to 0.34 at n = 150), above all on the
+#' oscillating models (`sin(5 x)`: 0.14 to 0.91; `sin(12 x)`: 0.04 to 0.60), and cost at most 0.05
+#' elsewhere (the bilinear model, 0.29 to 0.24). One neighbour or three found less of the
+#' oscillations than five; eight found less of `sin(12 x)` (0.33); adding M = sqrt(n) as a third
+#' count changed the mean by 0.01; testing the magnitudes at 5 as well lost power on the volatility
+#' models. Sizes on the tuning nulls stayed at 0.02 to 0.06 at n = 300; at n = 150 the AR(1) with
+#' phi = 0.9 was rejected 0.10 to 0.11 of the time by every set, the single count included.
 #'
 #' `max_lag = 5` and `end_match = TRUE` come from an earlier study of the same kind
 #' (`bench/tune-defaults.R`): power fell with the window (5 lags: 0.61 of mean power; 10 log10(n)

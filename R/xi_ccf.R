@@ -24,7 +24,7 @@
 #' lost the data's lead-lag structure: the lag-0 test almost never fires, even on strong
 #' simultaneous dependence, and the lagged test fires on any linear lagged coupling. Use it to
 #' reproduce results obtained with it, not to decide whether two series depend on each other.
-#' Measured with `bench/null-rates.R` (n = 300, 5 lags, 99 surrogates, M = 20 neighbours, 100 pairs
+#' Measured with `bench/studies/null-rates.R` (n = 300, 5 lags, 99 surrogates, M = 20 neighbours, 100 pairs
 #' a row, x an AR(1) with phi = 0.5 and noise of standard deviation 1 unless said otherwise): the
 #' share of pairs with a lag-0 statistic declared / a later-lag statistic declared / a rejection
 #' of the global test at 5 %:

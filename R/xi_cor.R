@@ -38,7 +38,7 @@
 #' a coarsely discretised series. The lagged analyses warn when a series takes fewer than 5
 #' distinct values: on such series the surrogate null is known to be approximate.
 #' Measured with the defaults of [xi_acf()] (5 lags, global test at 5 %, 39 surrogates, 500 series
-#' of n = 200 a row; `bench/null-breakers.R` in the source repository), an AR(1) with phi = 0.6 was
+#' of n = 200 a row; `bench/studies/null-breakers.R` in the source repository), an AR(1) with phi = 0.6 was
 #' rejected 5.0 % of the time; cut at its terciles into 3 levels, 20 %; cut at 0 into 2 levels,
 #' 43 %; Poisson counts (about 8 distinct values) were rejected 6.4 % of the time. Rounded series
 #' with 7 levels or more, and counts, are safe; series with 2 to 4 levels are not.

@@ -1,5 +1,5 @@
 # Chooses the neighbour counts that xi_acf() tests by default, from size and power on a tuning set
-# of models that are not the ones reported in bench/power.R.
+# of models that are not the ones reported in bench/studies/power.R.
 #
 #   R_LIBS=<library with morva> Rscript bench/studies/neighbour-scales.R [reps] [n]
 #
@@ -61,7 +61,7 @@ observed_map <- function(map, start, noise) {
   }
 }
 
-# The tuning set: none of these is a model of bench/power.R.
+# The tuning set: none of these is a model of bench/studies/power.R.
 models <- list(
   "AR(1) 0.3 (null)" = recursion(function(x, e, t, h) 0.3 * x[t - 1] + e[t]),
   "AR(1) 0.9 (null)" = recursion(function(x, e, t, h) 0.9 * x[t - 1] + e[t]),

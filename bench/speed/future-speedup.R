@@ -2,10 +2,10 @@
 # plan(multisession, workers = 2), one thread per process, and the speed-up of the two workers.
 # Both plans give the same results (tests/testthat/test-backend.R); this measures what the second
 # worker buys. The workers are started and have loaded morva before the timed runs.
-#   R_LIBS=<library with morva> Rscript bench/future-speedup.R [runs per case]
+#   R_LIBS=<library with morva> Rscript bench/speed/future-speedup.R [runs per case]
 suppressPackageStartupMessages(library(morva))
 for (needed in c("future", "future.apply")) {
-  if (!requireNamespace(needed, quietly = TRUE)) stop("bench/future-speedup.R needs ", needed)
+  if (!requireNamespace(needed, quietly = TRUE)) stop("bench/speed/future-speedup.R needs ", needed)
 }
 
 runs <- as.integer(commandArgs(trailingOnly = TRUE)[1])

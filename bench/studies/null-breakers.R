@@ -3,7 +3,7 @@
 # with heavy-tailed innovations under both nulls: the figures of the vignette's section "What breaks
 # the null". 5 lags, 5 neighbours, 39 surrogates, the other settings at the package's defaults
 # (one trend row without end matching, to show what the end matching does).
-#   R_LIBS=<library with morva> Rscript bench/null-breakers.R [series per row]
+#   R_LIBS=<library with morva> Rscript bench/studies/null-breakers.R [series per row]
 suppressPackageStartupMessages(library(morva))
 
 reps <- as.integer(commandArgs(trailingOnly = TRUE)[1])

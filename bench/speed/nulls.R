@@ -1,8 +1,8 @@
 # Times xi_ccf and xi_matrix under the independence null against the same calls under the
-# shared-phase null, on the speed workloads of bench/compare.R, and prints the ratios (target: the
+# shared-phase null, on the speed workloads of bench/speed/compare.R, and prints the ratios (target: the
 # independence null costs at most twice as much).
 #
-#   R_LIBS=<library with morva> Rscript bench/nulls.R [repetitions]
+#   R_LIBS=<library with morva> Rscript bench/speed/nulls.R [repetitions]
 suppressPackageStartupMessages(library(morva))
 repetitions <- as.integer(commandArgs(trailingOnly = TRUE)[1])
 if (is.na(repetitions)) repetitions <- 11L

@@ -1,8 +1,8 @@
 # Chooses the defaults of the serial dependence test (the number M of right nearest neighbours of
 # boosted xi, the lag window, end matching) from size and power on a tuning set of models that are
-# not the ones reported in bench/power.R, with the R prototype of bench/prototype.R.
+# not the ones reported in bench/studies/power.R, with the R prototype of bench/studies/prototype.R.
 #
-#   R_LIBS=<library with morva> Rscript bench/tune-defaults.R [reps] [part...]
+#   R_LIBS=<library with morva> Rscript bench/studies/tune-defaults.R [reps] [part...]
 #
 # parts: grid (every model at n = 250, every M and window, no end matching), ends (AR(2) at
 # n = 200 and AR(1) 0.9 at n = 250 with and without end matching), ends-power (the alternatives

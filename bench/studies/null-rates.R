@@ -3,7 +3,7 @@
 # lag-0 statistic and a later-lag statistic were declared significant: the table in ?xi_ccf.
 # n = 300, 5 lags, 99 surrogates, both directions, the other settings at their defaults.
 #
-#   R_LIBS=<library with morva> Rscript bench/null-rates.R [pairs per row]
+#   R_LIBS=<library with morva> Rscript bench/studies/null-rates.R [pairs per row]
 suppressPackageStartupMessages(library(morva))
 pairs <- as.integer(commandArgs(trailingOnly = TRUE)[1])
 if (is.na(pairs)) pairs <- 100L

@@ -1,8 +1,8 @@
 # Runs each speed workload through the straightforward composition (package morvaref, built by
-# bench/build-reference.sh) and through morva, in one process, from the same seed, and prints the
+# bench/speed/build-reference.sh) and through morva, in one process, from the same seed, and prints the
 # time ratios, whether the results agree, and the peak resident memory of each run.
 #
-#   R_LIBS=<library with morva and morvaref> Rscript bench/compare.R [repetitions]
+#   R_LIBS=<library with morva and morvaref> Rscript bench/speed/compare.R [repetitions]
 suppressPackageStartupMessages({
   library(morva)
   library(morvaref)

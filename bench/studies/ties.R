@@ -2,7 +2,7 @@
 # with Chatterjee's tie rule, and a candidate warning criterion; then the size of a latent Gaussian
 # null built for such series.
 #
-#   R_LIBS=<library with morva> Rscript bench/ties.R [reps] [part...]
+#   R_LIBS=<library with morva> Rscript bench/studies/ties.R [reps] [part...]
 #
 # parts: iaaft (the IAAFT surrogate test on every case), latent (the latent Gaussian null on every
 # case). Default: both, reps = 100. MORVA_STUDY_CORES (default 1) runs replications in parallel.

@@ -1,7 +1,7 @@
-# Checks the vectorised prototype (bench/prototype.R) against a direct reading of boosted xi, pair
+# Checks the vectorised prototype (bench/studies/prototype.R) against a direct reading of boosted xi, pair
 # by pair, and its M = 1 case against morva's xi_cor(), on series with and without ties.
 #
-#   R_LIBS=<library with morva> Rscript bench/prototype-check.R
+#   R_LIBS=<library with morva> Rscript bench/studies/prototype-check.R
 source(file.path(dirname(sub("^--file=", "", grep("^--file=", commandArgs(), value = TRUE))),
                  "prototype.R"))
 

@@ -1,9 +1,9 @@
 # Power of xi_acf's global test for a range of neighbours M on the tuning set of models (not the
-# reported ones of bench/power.R), through the package itself: n from the command line, 99
+# reported ones of bench/studies/power.R), through the package itself: n from the command line, 99
 # surrogates, window 5, end matching, 5 % level. Replication r of model i is seeded with
 # set.seed(1000 * i + r).
 #
-#   R_LIBS=<library with morva> Rscript bench/tune-neighbours.R [n] [reps] [M,M,...]
+#   R_LIBS=<library with morva> Rscript bench/studies/tune-neighbours.R [n] [reps] [M,M,...]
 #
 # MORVA_STUDY_CORES (default 1) runs replications in parallel.
 #
@@ -21,7 +21,7 @@
 # The default n / 10 (within 20 to 50) against n / 5, 200 replications a cell, mean power over the
 # six alternatives: n = 150 (M = 20, 30) 0.44, 0.46; n = 200 (20, 40) 0.57, 0.60; n = 300 (30,
 # 50) 0.76, 0.78. The tuning set favoured n / 5 slightly, but on the reported models of
-# bench/power.R (n = 200, 300 replications) n / 5 halved the power against the TAR (0.92 to 0.47)
+# bench/studies/power.R (n = 200, 300 replications) n / 5 halved the power against the TAR (0.92 to 0.47)
 # while ARCH (0.82 to 0.91), bilinear (0.84 to 0.89) and GARCH (0.21 to 0.29) gained: a broad
 # neighbourhood blurs a mean that turns, so the default stayed n / 10. At n = 200:
 #   AR(1) 0.3          n=200 M=20: 0.06 M=40: 0.04

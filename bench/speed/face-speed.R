@@ -4,11 +4,11 @@
 # * xi_acf of an AR(1) series of 10^5 values, 20 lags, 99 surrogates, on morva.threads = 2
 #   (target: at most 5 s on 2 cores);
 # * the default xi_ccf and xi_matrix against the same calls under null = "shared_phases" (target:
-#   the default at least as fast), on the workloads of bench/nulls.R;
+#   the default at least as fast), on the workloads of bench/speed/nulls.R;
 # * with --memory, the peak resident memory of a separate R process running xi_matrix on a
 #   100,000 x 20 matrix with 199 surrogates (target: under 500 MB; takes minutes).
 #
-#   R_LIBS=<library with morva> Rscript bench/face-speed.R [repetitions] [--memory]
+#   R_LIBS=<library with morva> Rscript bench/speed/face-speed.R [repetitions] [--memory]
 #
 # Measured on the quiet 2-core machine (best of 5, three runs):
 #   xi_acf n = 1e5, 20 lags, 99 surrogates, 2 threads: 10.06 to 10.34 s (goal missed). Up to 100

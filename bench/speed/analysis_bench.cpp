@@ -1,4 +1,4 @@
-// The analyses at the sizes of the speed workloads (bench/compare.R), and the two halves of the
+// The analyses at the sizes of the speed workloads (bench/speed/compare.R), and the two halves of the
 // lagged matrix's surrogate stage: one multivariate surrogate, and the lag pairs of one surrogate.
 #include <benchmark/benchmark.h>
 

@@ -1,16 +1,16 @@
 # Size and power of morva's tests of serial and cross dependence at their defaults, side by side
 # with peer tests run on the same simulated series.
 #
-#   R_LIBS=<library with morva> Rscript bench/power.R [reps] [n...] [--prototype]
+#   R_LIBS=<library with morva> Rscript bench/studies/power.R [reps] [n...] [--prototype]
 #     [--models=i,j,...] [--no-cross]
 #
 # reps (default 50) replications a row; n (default 200 300 500): the univariate models run at
 # n = 200 and 500, the null models and the cross rows at n = 300. --models= runs only those
 # univariate models (by their number in the list below; --models= alone runs none), --no-cross no
 # cross rows, so that single rows can be rerun at more replications. --prototype computes the morva
-# columns with the R prototype of bench/prototype.R (at the defaults chosen by
-# bench/tune-defaults.R) instead of the package; it is used by itself when the installed morva has
-# no residual null yet. Writes a markdown table to stdout and bench/out/power.csv.
+# columns with the R prototype of bench/studies/prototype.R (at the defaults chosen by
+# bench/studies/tune-defaults.R) instead of the package; it is used by itself when the installed morva has
+# no residual null yet. Writes a markdown table to stdout and bench/studies/out/power.csv.
 # MORVA_STUDY_CORES (default 1) runs replications in parallel.
 #
 # Replication `rep` of model `i` at length n simulates its series after
@@ -43,7 +43,7 @@ dir.create(out_dir, showWarnings = FALSE)
 level <- 0.05
 n_surr <- 99
 
-# The defaults the prototype runs at (bench/tune-defaults.R).
+# The defaults the prototype runs at (bench/studies/tune-defaults.R).
 prototype_m <- 20
 prototype_window <- 5
 prototype_end_share <- 0.9
@@ -307,5 +307,5 @@ cat(report, sep = "\n")
 cat(sprintf("\n%.0f s\n", elapsed))
 # The help page of xi_acf() and the vignette show this file.
 if (!is.null(table) && !is.null(cross_table) && !use_prototype) {
-  writeLines(report, file.path(script_dir, "..", "inst", "studies", "power.md"))
+  writeLines(report, file.path(script_dir, "..", "..", "inst", "studies", "power.md"))
 }

@@ -47,12 +47,15 @@ cross_tests <- function(xi, lag, tested, maxima, alpha) {
 # are any) and the thresholds of the global test over lag 0 and over the later lags.
 cross_threshold_lines <- function(lag, threshold, family, pointwise = NULL) {
   max_lag <- max(lag)
+  at <- function(group) {
+    if (group %in% rownames(threshold) && family %in% colnames(threshold)) {
+      threshold[[group, family]]
+    }
+  }
   c(
     if (!is.null(pointwise)) list(list(kind = "pointwise", x = lag, y = pointwise)),
-    list(list(kind = "global", from = 0, to = 0, y = threshold[["lag0", family]])),
-    if (max_lag >= 1) {
-      list(list(kind = "global", from = 1, to = max_lag, y = threshold[["lagged", family]]))
-    }
+    list(list(kind = "global", from = 0, to = 0, y = at("lag0"))),
+    if (max_lag >= 1) list(list(kind = "global", from = 1, to = max_lag, y = at("lagged")))
   )
 }
 

@@ -420,17 +420,15 @@ print.summary.xi_acf <- function(x, ...) {
 #' @export
 plot.xi_acf <- function(x, ...) {
   fams <- colnames(x$xi)
-  old <- graphics::par(mfrow = c(length(fams), 1), oma = c(0, 0, 2, 0))
-  on.exit(graphics::par(old))
-  for (f in fams) {
-    lag_panel(x$lag, x$xi[, f], x$significant[, f],
-              thresholds = list(
-                list(kind = "pointwise", x = x$lag, y = x$threshold_pointwise[, f]),
-                list(kind = "global", from = min(x$lag), to = max(x$lag), y = x$threshold[[f]])
-              ),
-              defaults = list(main = f, xlab = lag_axis_label(x$settings$tsp), ylab = "xi"),
-              ...)
-  }
-  graphics::mtext(paste("Xi autocorrelation of", x$series), outer = TRUE, font = 2)
+  panels <- lapply(fams, function(f) {
+    list(title = f, xi = x$xi[, f], significant = x$significant[, f],
+         thresholds = list(
+           list(kind = "pointwise", x = x$lag, y = x$threshold_pointwise[, f]),
+           list(kind = "global", from = min(x$lag), to = max(x$lag),
+                y = if (f %in% names(x$threshold)) x$threshold[[f]])
+         ),
+         note = if (f == "magnitudes") joint_note(x$joint))
+  })
+  bar_figure(x, panels, c(length(fams), 1), paste("Xi autocorrelation of", x$series), ...)
   invisible(x)
 }

@@ -299,19 +299,17 @@ print.summary.xi_ccf <- function(x, ...) {
 #' @export
 plot.xi_ccf <- function(x, ...) {
   d <- dimnames(x$xi)
-  old <- graphics::par(mfrow = c(length(d$direction), length(d$family)), oma = c(0, 0, 2, 0))
-  on.exit(graphics::par(old))
+  panels <- list()
   for (dir in d$direction) {
     for (f in d$family) {
-      lag_panel(x$lag, x$xi[, dir, f], x$significant[, dir, f],
-                thresholds = cross_threshold_lines(x$lag, x$threshold, f,
-                                                   x$threshold_pointwise[, dir, f]),
-                defaults = list(main = paste0(dir, " (", f, ")"),
-                                xlab = lag_axis_label(x$settings$tsp), ylab = "xi"),
-                ...)
+      panels[[length(panels) + 1]] <- list(
+        title = paste0(dir, " (", f, ")"), xi = x$xi[, dir, f],
+        significant = x$significant[, dir, f],
+        thresholds = cross_threshold_lines(x$lag, x$threshold, f, x$threshold_pointwise[, dir, f])
+      )
     }
   }
-  graphics::mtext(paste("Xi cross-correlation of", x$series[["x"]], "and", x$series[["y"]]),
-                  outer = TRUE, font = 2)
+  bar_figure(x, panels, c(length(d$direction), length(d$family)),
+             paste("Xi cross-correlation of", x$series[["x"]], "and", x$series[["y"]]), ...)
   invisible(x)
 }

@@ -17,7 +17,7 @@
 
 \method{print}{summary.xi_matrix}(x, ...)
 
-\method{plot}{xi_matrix}(x, col = grDevices::hcl.colors(64, "YlOrRd", rev = TRUE), ...)
+\method{plot}{xi_matrix}(x, col = heat_colours(), ...)
 }
 \arguments{
 \item{x, object}{An \code{xi_matrix} object.}

@@ -26,7 +26,8 @@ NULL
 #' @exportS3Method ggplot2::autoplot
 autoplot.xi_acf <- function(object, ...) {
   df <- as.data.frame(object)
-  df$panel <- df$family
+  df$panel <- factor(df$family, unique(df$family))
+  df$group <- 1L
   joint <- joint_note(object$joint)
   lag_bars(df, object, paste("Xi autocorrelation of", object$series), columns = 1,
            note = if (!is.null(joint)) data.frame(panel = "magnitudes", label = joint$text))
@@ -36,7 +37,9 @@ autoplot.xi_acf <- function(object, ...) {
 #' @exportS3Method ggplot2::autoplot
 autoplot.xi_ccf <- function(object, ...) {
   df <- as.data.frame(object)
-  df$panel <- paste0(df$lead, " -> ", df$follow, " (", df$family, ")")
+  panel <- paste0(df$lead, " -> ", df$follow, " (", df$family, ")")
+  df$panel <- factor(panel, unique(panel))
+  df$group <- as.integer(df$lag > 0)
   df$threshold_pointwise <- as.vector(object$threshold_pointwise)
   lag_bars(df, object,
            paste("Xi cross-correlation of", object$series[["x"]], "and", object$series[["y"]]),
@@ -66,6 +69,8 @@ autoplot.xi_matrix <- function(object, ...) {
                         colour = ifelse(hits$mark == "black", "white", "black")) +
     ggplot2::geom_point(data = missing, shape = 4, colour = "grey50") +
     ggplot2::facet_wrap(~family) +
+    ggplot2::theme(axis.ticks.y = ggplot2::element_blank(), plot.title.position = "plot",
+                   plot.subtitle = ggplot2::element_text(size = ggplot2::rel(0.9))) +
     ggplot2::scale_fill_gradientn(colours = col, limits = zlim, na.value = "white") +
     ggplot2::scale_x_continuous(breaks = lag_ticks(unique(df$lag))) +
     ggplot2::scale_y_discrete(guide = ggplot2::guide_axis(check.overlap = TRUE)) +
@@ -91,20 +96,33 @@ heat_frame <- function(x) {
   data.frame(
     pair = factor(rep(pairs$label, length(lags) * length(fams)), levels = rev(pairs$label)),
     lag = rep(rep(lags, each = nrow(pairs)), length(fams)),
-    family = rep(fams, each = n),
+    family = factor(rep(fams, each = n), fams),
     xi = unlist(lapply(fams, function(f) as.vector(pair_values(x$xi, pairs, f)))),
     significant = unlist(lapply(fams, function(f) as.vector(pair_values(x$significant, pairs, f))))
   )
 }
 
 # The answer of the global test in lines short enough for a subtitle.
-wrapped <- function(text) paste(strwrap(text, 90), collapse = "\n")
+wrapped <- function(text) paste(strwrap(text, 60), collapse = "\n")
+
+# One solid line per panel and lag group (all lags, or lag 0 and the later lags), over its lags,
+# where the result has a finite threshold of the global test.
+global_segments <- function(df) {
+  if (is.null(df[["threshold"]])) return(data.frame())
+  df <- df[is.finite(df[["threshold"]]), ]
+  if (nrow(df) == 0) return(data.frame())
+  key <- paste(df$panel, df$group)
+  first <- !duplicated(key)
+  data.frame(panel = df$panel[first], threshold = df$threshold[first],
+             from = tapply(df$lag, key, min)[key[first]] - 0.4,
+             to = tapply(df$lag, key, max)[key[first]] + 0.4)
+}
 
 lag_bars <- function(df, object, title, columns, note = NULL) {
   need_ggplot2()
   df$marked <- factor(ifelse(df$significant %in% TRUE, "declared significant", "xi"),
                       c("xi", "declared significant"))
-  global <- if (is.null(df$threshold)) df[0, ] else df[is.finite(df$threshold), ]
+  global <- global_segments(df)
   pointwise <- !is.null(df$threshold_pointwise) && any(is.finite(df$threshold_pointwise))
   lines <- c(if (pointwise) "dashed: pointwise thresholds",
              if (nrow(global) > 0) "solid: threshold of the global test")
@@ -116,10 +134,11 @@ lag_bars <- function(df, object, title, columns, note = NULL) {
                                             `declared significant` = plot_colours[["significant"]]),
                                  name = NULL, drop = TRUE) +
     ggplot2::scale_x_continuous(breaks = lag_ticks(unique(df$lag))) +
-    ggplot2::facet_wrap(~panel, ncol = columns) +
+    ggplot2::facet_wrap(~panel, ncol = columns, scales = "free_y") +
     ggplot2::labs(x = "Lag", y = "xi", title = title, subtitle = wrapped(global_answer(object)),
                   caption = if (length(lines) > 0) paste(lines, collapse = "; ")) +
-    ggplot2::theme(legend.position = "bottom")
+    ggplot2::theme(legend.position = "bottom", plot.title.position = "plot",
+                   plot.subtitle = ggplot2::element_text(size = ggplot2::rel(0.9)))
   if (pointwise) {
     plot <- plot + ggplot2::geom_line(
       data = df[is.finite(df$threshold_pointwise), ],
@@ -130,8 +149,7 @@ lag_bars <- function(df, object, title, columns, note = NULL) {
   if (nrow(global) > 0) {
     plot <- plot + ggplot2::geom_segment(
       data = global,
-      ggplot2::aes(x = .data$lag - 0.4, xend = .data$lag + 0.4, y = .data$threshold,
-                   yend = .data$threshold),
+      ggplot2::aes(x = .data$from, xend = .data$to, y = .data$threshold, yend = .data$threshold),
       colour = plot_colours[["global"]], linewidth = 0.8, inherit.aes = FALSE
     )
   }

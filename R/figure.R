@@ -81,9 +81,9 @@ legend_columns <- function(entries, width) {
 }
 
 # Legend entries of the bar panels, for the lines and marks that are drawn.
-bar_legend <- function(kinds, any_significant, bar_col = plot_colours[["bar"]]) {
+bar_legend <- function(kinds, any_bar, any_significant, bar_col = plot_colours[["bar"]]) {
   c(
-    list(list(label = "xi", col = bar_col, lty = 1, lwd = 3)),
+    if (any_bar) list(list(label = "xi", col = bar_col, lty = 1, lwd = 3)),
     if (any_significant) {
       list(list(label = "declared significant", col = plot_colours[["significant"]], lty = 1,
                 lwd = 3))

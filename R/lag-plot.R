@@ -18,9 +18,11 @@ bar_figure <- function(x, panels, grid, title, ...) {
   kinds <- unique(unlist(lapply(panels, function(p) {
     vapply(drawn_lines(p$thresholds), `[[`, "", "kind")
   })))
+  any_bar <- any(is.finite(unlist(lapply(panels, `[[`, "xi"))))
   any_significant <- any(unlist(lapply(panels, `[[`, "significant")) %in% TRUE)
   bar_col <- if (is.null(user$col)) plot_colours[["bar"]] else user$col
-  frame <- figure_frame(main, global_answer(x), bar_legend(kinds, any_significant, bar_col))
+  frame <- figure_frame(main, global_answer(x),
+                        bar_legend(kinds, any_bar, any_significant, bar_col))
   old <- graphics::par(c("mfrow", "omi", "mgp", "tcl", "mar", "cex"))
   on.exit(graphics::par(old))
   graphics::par(mfrow = grid, omi = frame$omi, mgp = c(1.6, 0.5, 0), tcl = -0.3)

@@ -341,7 +341,7 @@ as.data.frame.xi_acf <- function(x, row.names = NULL, optional = FALSE, ...) {
                            rep(fams, each = length(x$lag)),
                            c("xi", "p_pointwise", "p_family", "p_adjusted", "significant",
                              "threshold_pointwise"))
-  out$threshold <- rep(x$threshold, each = length(x$lag))
+  out$threshold <- rep(x[["threshold"]], each = length(x$lag))
   out
 }
 
@@ -425,7 +425,7 @@ plot.xi_acf <- function(x, ...) {
          thresholds = list(
            list(kind = "pointwise", x = x$lag, y = x$threshold_pointwise[, f]),
            list(kind = "global", from = min(x$lag), to = max(x$lag),
-                y = if (f %in% names(x$threshold)) x$threshold[[f]])
+                y = if (f %in% names(x[["threshold"]])) x[["threshold"]][[f]])
          ),
          note = if (f == "magnitudes") joint_note(x$joint))
   })

@@ -220,7 +220,7 @@ as.data.frame.xi_ccf <- function(x, row.names = NULL, optional = FALSE, ...) {
   out <- data.frame(lead = leads[grid$direction], follow = follows[grid$direction], lag = grid$lag)
   out <- statistic_columns(out, x, grid$family,
                            c("xi", "p_pointwise", "p_family", "p_adjusted", "significant"))
-  out$threshold <- x$threshold[cbind(ifelse(grid$lag == 0, "lag0", "lagged"), grid$family)]
+  out$threshold <- x[["threshold"]][cbind(ifelse(grid$lag == 0, "lag0", "lagged"), grid$family)]
   out
 }
 
@@ -305,7 +305,8 @@ plot.xi_ccf <- function(x, ...) {
       panels[[length(panels) + 1]] <- list(
         title = paste0(dir, " (", f, ")"), xi = x$xi[, dir, f],
         significant = x$significant[, dir, f],
-        thresholds = cross_threshold_lines(x$lag, x$threshold, f, x$threshold_pointwise[, dir, f])
+        thresholds = cross_threshold_lines(x$lag, x[["threshold"]], f,
+                                           x$threshold_pointwise[, dir, f])
       )
     }
   }

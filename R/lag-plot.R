@@ -60,7 +60,7 @@ lag_panel <- function(lag, panel, xlab, bar_col, user) {
   graphics::par(mar = c(if (nzchar(xlab)) 2.7 else 1.8, 3.9, 1.4, 0.8))
   do.call(graphics::plot, c(list(x = lag, y = panel$xi), args))
   graphics::title(ylab = ylab, line = 2.9)
-  graphics::title(xlab = xlab, cex.lab = fitting_cex(xlab, 1))
+  graphics::title(xlab = xlab, cex.lab = fitting_cex(xlab, 1, graphics::par("pin")[1]))
   graphics::axis(1, at = lag_ticks(lag))
   graphics::axis(2, at = value_ticks(args$ylim), las = 1)
   graphics::box()
@@ -76,7 +76,8 @@ lag_panel <- function(lag, panel, xlab, bar_col, user) {
   # The bars again, over the thresholds, so that a threshold never hides a bar.
   graphics::segments(lag, 0, lag, panel$xi, col = args$col, lwd = args$lwd)
   graphics::title(main = panel$title, adj = 0, line = 0.35,
-                  cex.main = fitting_cex(panel$title, 2))
+                  cex.main = fitting_cex(panel$title, 2, sum(graphics::par("pin")[1],
+                                                             graphics::par("mai")[4])))
   if (!is.null(panel$note)) {
     graphics::mtext(panel$note$text, side = 3, adj = 1, line = 0.3, cex = 0.8,
                     col = panel$note$col, font = 2)
@@ -87,11 +88,11 @@ lag_panel <- function(lag, panel, xlab, bar_col, user) {
   }
 }
 
-# A text size, relative to the current one, at which `text` fits the panel's width (not below 0.7).
-fitting_cex <- function(text, font) {
+# A text size, relative to the current one, at which `text` fits `room` inches (not below 0.7).
+fitting_cex <- function(text, font, room) {
   if (!nzchar(text)) return(1)
   width <- graphics::strwidth(text, units = "inches", font = font)
-  max(0.7, min(1, 0.97 * graphics::par("fin")[1] / width))
+  max(0.7, min(1, 0.97 * room / width))
 }
 
 # Whole-number lags as ticks, at most about six of them.

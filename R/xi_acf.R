@@ -314,12 +314,16 @@ lag_rows <- function(pointwise, family) {
 #' global test and the significant lags; `as.data.frame()` gives one row per lag and family; `plot()`
 #' draws one panel per family with the statistics as vertical bars in the manner of
 #' [stats::plot.acf()], the pointwise thresholds as a dashed line, the threshold of the global test
-#' as a solid line and significant lags in their own colour.
+#' as a solid line and significant lags in their own colour. Under the figure's title stands the
+#' answer of the global test: its p-value, the decision at `alpha` and what declared it (the
+#' magnitudes over all lags jointly, which have no bar, also as a note over their panel); one
+#' legend for the figure stands below the panels.
 #'
 #' @param x,object An `xi_acf` object.
 #' @param row.names,optional Ignored; present for compatibility with [as.data.frame()].
-#' @param ... Further graphical parameters (`col`, `lwd`, `main`, `ylim`, `cex`, ...) for
-#'   [plot.default()] in `plot()`; ignored otherwise.
+#' @param ... Further graphical parameters (`col`, `lwd`, `ylim`, `cex`, ...) for
+#'   [plot.default()] in every panel of `plot()`, where `main` titles the figure (the panels keep
+#'   their families' names); ignored otherwise.
 #' @return `as.data.frame()`: a data frame with columns `lag` (and `lag_time`, the lag in the time
 #'   units of a time series), `family`, `xi`, `p_pointwise`, `p_family`, `p_adjusted`, `significant`,
 #'   `threshold_pointwise` and `threshold`. `summary()`: an object of class `summary.xi_acf`.

@@ -189,12 +189,14 @@ new_xi_ccf <- function(raw, series, s) {
 #' direction, lag and family; `plot()` draws one panel per direction and family with the
 #' statistics as vertical bars, the pointwise thresholds as dashed lines, the thresholds of the
 #' global test over lag 0 and over the later lags as solid lines and significant lags in their own
-#' colour.
+#' colour, with the answer of the global test under the figure's title and one legend below the
+#' panels.
 #'
 #' @param x,object An `xi_ccf` object.
 #' @param row.names,optional Ignored; present for compatibility with [as.data.frame()].
-#' @param ... Further graphical parameters (`col`, `lwd`, `main`, `ylim`, `cex`, ...) for
-#'   [plot.default()] in `plot()`; ignored otherwise.
+#' @param ... Further graphical parameters (`col`, `lwd`, `ylim`, `cex`, ...) for
+#'   [plot.default()] in every panel of `plot()`, where `main` titles the figure (the panels keep
+#'   their names); ignored otherwise.
 #' @return `as.data.frame()`: a data frame with columns `lead`, `follow`, `lag` (and `lag_time` for
 #'   time series), `family`, `xi`, `p_pointwise`, `p_family`, `p_adjusted`, `significant` and
 #'   `threshold`.

@@ -137,14 +137,19 @@ cells_data_frame <- function(x) {
 #' significant cells; `summary()` counts the significant cross pairs per lag and family and names
 #' the strongest; `as.data.frame()` gives one row per cell of the lagged matrices, the diagonal with
 #' `NA` threshold and p-value; `plot()` draws, for each family, a heat map of the cross pairs (rows,
-#' "lead -> follow") by lag (columns), with a colour key and the significant cells framed. Each
-#' series against itself is not shown (see [xi_acf()]).
+#' "lead -> follow", grouped by the leading series) by lag (columns), with a colour key, the answer
+#' of the global test under the title, a dot on the significant cells and a cross on cells without
+#' a statistic (a constant series). The default colours (`hcl.colors(64, "viridis")`) are
+#' sequential, readable by colour-blind readers and in greyscale, and the dots are black or white,
+#' whichever stands out on their tile. With more cross pairs than fit, only every few rows are
+#' labelled, at a readable size. Each series against itself is not shown (see [xi_acf()]).
 #'
 #' @param x,object An `xi_matrix` object.
 #' @param row.names,optional Ignored; present for compatibility with [as.data.frame()].
 #' @param col Colours of the heat maps, from low to high xi.
-#' @param ... Further graphical parameters for [graphics::image()] in `plot()` (`main` replaces
-#'   the overall title); ignored otherwise.
+#' @param ... Further graphical parameters for [graphics::image()] in `plot()`: `zlim` sets one
+#'   range for the tiles and the key (values beyond it take the colour of its nearest end), `main`
+#'   replaces the overall title; ignored otherwise.
 #' @return `as.data.frame()`: a data frame with columns `lead`, `follow`, `lag` (and `lag_time` for
 #'   time series), `family`, `xi`, `p_family`, `p_adjusted`, `significant` and `threshold`. `summary()`: an
 #'   object of class `summary.xi_matrix`. `print()` and `plot()` return `x` invisibly.

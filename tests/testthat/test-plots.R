@@ -149,6 +149,8 @@ test_that("faults of the figures stay fixed", {
   skip_if_not_installed("ggplot2")
   expect_true(ggplot2::autoplot(wide_matrix)$scales$get_scales("y")$guide$check.overlap)
   expect_false(mentions(ggplot2::autoplot(without_global_lines)$labels$caption, "solid"))
+  grDevices::pdf(NULL)
+  on.exit(grDevices::dev.off(), add = TRUE)
   expect_silent(ggplot2::ggplotGrob(ggplot2::autoplot(constant_matrix)))
   expect_silent(ggplot2::ggplotGrob(ggplot2::autoplot(constant_acf)))
 })

@@ -42,19 +42,22 @@ draw_frame <- function(frame) {
   }
   e <- frame$entries
   if (length(e) == 0) return(invisible())
-  field <- function(name, empty) vapply(e, function(v) if (is.null(v[[name]])) empty else v[[name]],
-                                       empty)
+  field <- function(name, empty) {
+    vapply(e, function(v) if (is.null(v[[name]])) empty else v[[name]], empty)
+  }
   graphics::legend(0.5, 0.1 * step, xjust = 0.5, yjust = 0, bty = "n", ncol = frame$columns,
                    cex = frame_cex[["legend"]], legend = field("label", ""),
                    col = field("col", "black"), lty = field("lty", NA_real_),
-                   pch = field("pch", NA_real_), lwd = field("lwd", 2), pt.bg = field("bg", NA_character_),
-                   pt.cex = 1.4)
+                   pch = field("pch", NA_real_), lwd = field("lwd", 2),
+                   pt.bg = field("bg", NA_character_), pt.cex = 1.4)
 }
 
 # Words of `text` in lines no wider than the device (less a small margin).
 wrap_to_width <- function(text, width, cex, font = 1) {
   words <- strsplit(text, " ", fixed = TRUE)[[1]]
-  fits <- function(s) graphics::strwidth(s, units = "inches", cex = cex, font = font) <= 0.96 * width
+  fits <- function(s) {
+    graphics::strwidth(s, units = "inches", cex = cex, font = font) <= 0.96 * width
+  }
   lines <- character()
   current <- character()
   for (w in words) {
@@ -78,21 +81,4 @@ legend_columns <- function(entries, width) {
   char <- graphics::strwidth("0", units = "inches", cex = cex)
   column <- text + 4.5 * char
   max(1, min(length(entries), floor((0.96 * width - char) / column)))
-}
-
-# Legend entries of the bar panels, for the lines and marks that are drawn.
-bar_legend <- function(kinds, any_bar, any_significant, bar_col = plot_colours[["bar"]]) {
-  c(
-    if (any_bar) list(list(label = "xi", col = bar_col, lty = 1, lwd = 3)),
-    if (any_significant) {
-      list(list(label = "declared significant", col = plot_colours[["significant"]], lty = 1,
-                lwd = 3))
-    },
-    if ("pointwise" %in% kinds) {
-      list(list(label = "pointwise threshold", col = plot_colours[["pointwise"]], lty = 2))
-    },
-    if ("global" %in% kinds) {
-      list(list(label = "global-test threshold", col = plot_colours[["global"]], lty = 1))
-    }
-  )
 }

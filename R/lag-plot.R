@@ -13,14 +13,14 @@ plot_colours <- c(bar = "grey30", significant = "#009E73", pointwise = "#0072B2"
 # colours the bars that are not significant.
 bar_figure <- function(x, panels, grid, title, ...) {
   user <- list(...)
-  main <- if (is.null(user$main)) title else user$main
+  main <- if (is.null(user[["main"]])) title else user[["main"]]
   user$main <- NULL
   kinds <- unique(unlist(lapply(panels, function(p) {
     vapply(drawn_lines(p$thresholds), `[[`, "", "kind")
   })))
   any_bar <- any(is.finite(unlist(lapply(panels, `[[`, "xi"))))
   any_significant <- any(unlist(lapply(panels, `[[`, "significant")) %in% TRUE)
-  bar_col <- if (is.null(user$col)) plot_colours[["bar"]] else user$col
+  bar_col <- if (is.null(user[["col"]])) plot_colours[["bar"]] else user[["col"]]
   frame <- figure_frame(main, global_answer(x),
                         bar_legend(kinds, any_bar, any_significant, bar_col))
   old <- graphics::par(c("mfrow", "omi", "mgp", "tcl", "mar", "cex"))
@@ -33,6 +33,23 @@ bar_figure <- function(x, panels, grid, title, ...) {
               bar_col, user)
   }
   draw_frame(frame)
+}
+
+# Legend entries of the bar panels, for the lines and marks that are drawn.
+bar_legend <- function(kinds, any_bar, any_significant, bar_col = plot_colours[["bar"]]) {
+  c(
+    if (any_bar) list(list(label = "xi", col = bar_col, lty = 1, lwd = 3)),
+    if (any_significant) {
+      list(list(label = "declared significant", col = plot_colours[["significant"]], lty = 1,
+                lwd = 3))
+    },
+    if ("pointwise" %in% kinds) {
+      list(list(label = "pointwise threshold", col = plot_colours[["pointwise"]], lty = 2))
+    },
+    if ("global" %in% kinds) {
+      list(list(label = "global-test threshold", col = plot_colours[["global"]], lty = 1))
+    }
+  )
 }
 
 # The threshold lines that have a finite value somewhere, with the other values left out.

@@ -25,8 +25,8 @@ cross_pairs <- function(x) {
 # A pairs x lags matrix of one family's cells of `what`.
 pair_values <- function(what, pairs, family) {
   lags <- dim(what)[3]
-  at <- cbind(rep(pairs$lead, lags), rep(pairs$follow, lags), rep(seq_len(lags), each = nrow(pairs)),
-              match(family, dimnames(what)$family))
+  at <- cbind(rep(pairs$lead, lags), rep(pairs$follow, lags),
+              rep(seq_len(lags), each = nrow(pairs)), match(family, dimnames(what)$family))
   matrix(what[at], nrow(pairs), lags)
 }
 
@@ -36,11 +36,11 @@ heat_figure <- function(x, col, ...) {
   pairs <- cross_pairs(x)
   lags <- as.integer(d$lag)
   fams <- d$family
-  zlim <- if (is.null(user$zlim)) {
+  zlim <- if (is.null(user[["zlim"]])) {
     range(0, unlist(lapply(fams, function(f) pair_values(x$xi, pairs, f))), na.rm = TRUE,
           finite = TRUE)
   } else {
-    user$zlim
+    user[["zlim"]]
   }
   if (diff(zlim) == 0) zlim[2] <- zlim[1] + 1
   any_na <- anyNA(unlist(lapply(fams, function(f) pair_values(x$xi, pairs, f))))
@@ -51,14 +51,14 @@ heat_figure <- function(x, col, ...) {
     },
     if (any_na) list(list(label = "no xi (constant series)", pch = 4, col = "grey50", lty = NA))
   )
-  main <- if (is.null(user$main)) "Lagged xi matrix: cross pairs by lag" else user$main
+  main <- if (is.null(user[["main"]])) "Lagged xi matrix: cross pairs by lag" else user[["main"]]
   frame <- figure_frame(main, global_answer(x), entries)
   panel_cex <- 0.85
   label_cex <- 0.85
   label_width <- max(graphics::strwidth(pairs$label, units = "inches",
                                         cex = panel_cex * label_cex)) + 0.2
   key_width <- 0.8
-  panel_width <- (graphics::par("din")[1] - label_width - key_width) / length(fams)
+  panel_width <- max(0.5, (graphics::par("din")[1] - label_width - key_width) / length(fams))
   old <- graphics::par(c("omi", "mgp", "tcl", "mai", "cex"))
   graphics::par(omi = frame$omi, mgp = c(2, 0.6, 0), tcl = -0.3)
   graphics::layout(matrix(seq_len(length(fams) + 1), 1),

@@ -30,7 +30,9 @@ autoplot.xi_acf <- function(object, ...) {
   df$group <- 1L
   joint <- joint_note(object$joint)
   lag_bars(df, object, paste("Xi autocorrelation of", object$series), columns = 1,
-           note = if (!is.null(joint)) data.frame(panel = "magnitudes", label = joint$text))
+           note = if (!is.null(joint)) {
+             data.frame(panel = factor("magnitudes", levels(df$panel)), label = joint$text)
+           })
 }
 
 #' @rdname autoplot.xi

@@ -8,8 +8,10 @@ plot_fixtures <- local({
     if (is.null(fixtures)) {
       r <- diff(log(EuStockMarkets[1:200, ]))
       set.seed(7)
+      # A noisy logistic map: lags and the joint magnitudes declared, at the smallest p-value.
+      map <- Reduce(function(v, i) 3.9 * v * (1 - v), 2:300, 0.3, accumulate = TRUE)
       fixtures <<- list(
-        acf = xi_acf(log(lynx), max_lag = 6, n_surr = 19),
+        acf = xi_acf(map + stats::rnorm(300, sd = 0.05), max_lag = 6, n_surr = 19),
         ccf = xi_ccf(mdeaths, fdeaths, max_lag = 3, n_surr = 19),
         matrix = xi_matrix(r[, 1:3], max_lag = 2, n_surr = 19)
       )

@@ -4,6 +4,7 @@
 # the device and the panels get the rest of its height.
 
 frame_cex <- c(title = 1.1, answer = 0.85, legend = 0.8)
+frame_spacing <- 1.2
 
 # entries: a list of legend entries, each list(label, col, lty, pch, lwd, bg). Call before the
 # panels are set up (the sizes are measured at the device's own character size); returns the frame
@@ -15,9 +16,9 @@ figure_frame <- function(title, answer, entries) {
   answer_lines <- wrap_to_width(answer, width, frame_cex[["answer"]])
   columns <- legend_columns(entries, width)
   rows <- if (length(entries) > 0) ceiling(length(entries) / columns) else 0
-  top <- line * (0.5 + 1.25 * (frame_cex[["title"]] * length(title_lines) +
-                                 frame_cex[["answer"]] * length(answer_lines)))
-  bottom <- line * (0.3 + 1.35 * frame_cex[["legend"]] * rows)
+  top <- line * (0.5 + frame_spacing * (frame_cex[["title"]] * length(title_lines) +
+                                          frame_cex[["answer"]] * length(answer_lines)))
+  bottom <- line * (0.3 + 1.3 * frame_cex[["legend"]] * rows)
   list(title = title_lines, answer = answer_lines, entries = entries, columns = columns,
        omi = c(bottom, 0, top, 0))
 }
@@ -36,7 +37,7 @@ draw_frame <- function(frame) {
                 list(lines = frame$answer, cex = frame_cex[["answer"]], font = 1))
   for (t in texts) {
     for (l in t$lines) {
-      y <- y - 1.25 * t$cex * step
+      y <- y - frame_spacing * t$cex * step
       graphics::text(0.5, y, l, cex = t$cex, font = t$font, adj = c(0.5, 0))
     }
   }

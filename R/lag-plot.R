@@ -25,8 +25,16 @@ bar_figure <- function(x, panels, grid, title, ...) {
                         bar_legend(kinds, any_bar, any_significant, bar_col))
   old <- graphics::par(c("mfrow", "omi", "mgp", "tcl", "mar", "cex"))
   on.exit(graphics::par(old))
-  graphics::par(mfrow = grid, omi = frame$omi, mgp = c(1.6, 0.5, 0), tcl = -0.3)
-  graphics::par(cex = 0.85)
+  graphics::par(omi = frame$omi, mgp = c(1.5, 0.45, 0), tcl = -0.3)
+  # The bottom row is taller by the lines of its axis title, so that its data region is as tall
+  # as the other rows'.
+  panel_cex <- 0.85
+  axis_title <- (panel_margins(TRUE)[1] - panel_margins(FALSE)[1]) * panel_cex *
+    graphics::par("cin")[2]
+  row <- (graphics::par("din")[2] - sum(frame$omi[c(1, 3)]) - axis_title) / grid[1]
+  graphics::layout(matrix(seq_len(prod(grid)), grid[1], byrow = TRUE),
+                   heights = c(rep(row, grid[1] - 1), row + axis_title))
+  graphics::par(cex = panel_cex)
   for (i in seq_along(panels)) {
     bottom_row <- i > length(panels) - grid[2]
     lag_panel(x$lag, panels[[i]], if (bottom_row) lag_axis_label(x$settings$tsp) else "",
@@ -52,6 +60,9 @@ bar_legend <- function(kinds, any_bar, any_significant, bar_col = plot_colours[[
   )
 }
 
+# Margins of a bar panel, in lines: room for the axis title only where there is one.
+panel_margins <- function(axis_title) c(if (axis_title) 2.5 else 1.6, 3.9, 1.3, 0.8)
+
 # The threshold lines that have a finite value somewhere, with the other values left out.
 drawn_lines <- function(thresholds) {
   lines <- lapply(thresholds, function(t) {
@@ -74,7 +85,7 @@ lag_panel <- function(lag, panel, xlab, bar_col, user) {
   args$col <- ifelse(panel$significant %in% TRUE, plot_colours[["significant"]], bar_col)
   ylab <- args$ylab
   args$ylab <- ""
-  graphics::par(mar = c(if (nzchar(xlab)) 2.7 else 1.8, 3.9, 1.4, 0.8))
+  graphics::par(mar = panel_margins(nzchar(xlab)))
   do.call(graphics::plot, c(list(x = lag, y = panel$xi), args))
   graphics::title(ylab = ylab, line = 2.9)
   graphics::title(xlab = xlab, cex.lab = fitting_cex(xlab, 1, graphics::par("pin")[1]))

@@ -49,6 +49,27 @@ test_that("every plot and autoplot method draws the figure of its snapshot", {
   }
 })
 
+test_that("panels keep at least half their height for the data, from 5 x 4 in up", {
+  panels <- c("lag_panel", "heat_panel")
+  shares <- new.env()
+  shares$data <- numeric()
+  record <- bquote(assign("data", envir = .(shares),
+                          c(.(shares)$data, graphics::par("pin")[2] / graphics::par("fin")[2])))
+  for (fn in panels) {
+    suppressMessages(trace(fn, exit = record, where = asNamespace("morva"), print = FALSE))
+  }
+  on.exit(for (fn in panels) suppressMessages(untrace(fn, where = asNamespace("morva"))))
+  f <- plot_fixtures()
+  for (name in names(f)) {
+    for (size in list(c(5, 4), c(7, 7), c(900, 600) / 110)) {
+      shares$data <- numeric()
+      drawn_calls(function() plot(f[[name]]), size[1], size[2])
+      expect_gte(length(shares$data), 1)
+      expect_true(all(shares$data >= 0.5), label = paste(name, size[1], "x", size[2]))
+    }
+  }
+})
+
 test_that("the answer of the global test is on every figure", {
   f <- plot_fixtures()
   for (name in names(f)) {

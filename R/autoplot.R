@@ -39,8 +39,11 @@ autoplot.xi_acf <- function(object, ...) {
 #' @exportS3Method ggplot2::autoplot
 autoplot.xi_ccf <- function(object, ...) {
   df <- as.data.frame(object)
-  panel <- paste0(df$lead, " -> ", df$follow, " (", df$family, ")")
-  df$panel <- factor(panel, unique(panel))
+  d <- dimnames(object$xi)
+  label <- function(direction, family) paste0(direction, " (", family, ")")
+  # The panels in the order of plot(): a row per direction, a column per family.
+  df$panel <- factor(label(paste(df$lead, "->", df$follow), df$family),
+                     as.vector(t(outer(d$direction, d$family, label))))
   df$group <- as.integer(df$lag > 0)
   df$threshold_pointwise <- as.vector(object$threshold_pointwise)
   lag_bars(df, object,
@@ -72,6 +75,7 @@ autoplot.xi_matrix <- function(object, ...) {
     ggplot2::geom_point(data = missing, shape = 4, colour = "grey50") +
     ggplot2::facet_wrap(~family) +
     ggplot2::theme(axis.ticks.y = ggplot2::element_blank(), plot.title.position = "plot",
+                   plot.caption.position = "plot",
                    plot.subtitle = ggplot2::element_text(size = ggplot2::rel(0.9))) +
     ggplot2::scale_fill_gradientn(colours = col, limits = zlim, na.value = "white") +
     ggplot2::scale_x_continuous(breaks = lag_ticks(unique(df$lag))) +
@@ -79,8 +83,10 @@ autoplot.xi_matrix <- function(object, ...) {
     ggplot2::labs(x = "Lag", y = "leading -> following series", fill = "xi",
                   title = "Lagged xi matrix: cross pairs by lag",
                   subtitle = wrapped(global_answer(object)),
-                  caption = paste0("dot: declared significant by the global test",
-                                   if (nrow(missing) > 0) "; cross: no xi (constant series)"))
+                  caption = marks_caption(c(
+                    if (nrow(hits) > 0) "dot: declared significant by the global test",
+                    if (nrow(missing) > 0) "cross: no xi (constant series)"
+                  )))
 }
 
 need_ggplot2 <- function() {
@@ -106,6 +112,11 @@ heat_frame <- function(x) {
 
 # The answer of the global test in lines short enough for a subtitle.
 wrapped <- function(text) paste(strwrap(text, 60), collapse = "\n")
+
+# What the lines and marks drawn mean, or no caption when none is drawn.
+marks_caption <- function(items) {
+  if (length(items) > 0) wrapped(paste(items, collapse = "; "))
+}
 
 # One solid line per panel and lag group (all lags, or lag 0 and the later lags), over its lags,
 # where the result has a finite threshold of the global test.
@@ -138,8 +149,9 @@ lag_bars <- function(df, object, title, columns, note = NULL) {
     ggplot2::scale_x_continuous(breaks = lag_ticks(unique(df$lag))) +
     ggplot2::facet_wrap(~panel, ncol = columns, scales = "free_y") +
     ggplot2::labs(x = "Lag", y = "xi", title = title, subtitle = wrapped(global_answer(object)),
-                  caption = if (length(lines) > 0) paste(lines, collapse = "; ")) +
+                  caption = marks_caption(lines)) +
     ggplot2::theme(legend.position = "bottom", plot.title.position = "plot",
+                   plot.caption.position = "plot",
                    plot.subtitle = ggplot2::element_text(size = ggplot2::rel(0.9)))
   if (pointwise) {
     plot <- plot + ggplot2::geom_line(

@@ -15,15 +15,17 @@ figure_frame <- function(title, answer, entries) {
   title_lines <- wrap_to_width(title, width, frame_cex[["title"]], font = 2)
   answer_lines <- wrap_to_width(answer, width, frame_cex[["answer"]])
   columns <- legend_columns(entries, width)
-  rows <- if (length(entries) > 0) ceiling(length(entries) / columns) else 0
+  rows <- if (length(entries) > 0) ceiling(length(entries) / columns) else -1
   top <- line * (0.5 + frame_spacing * (frame_cex[["title"]] * length(title_lines) +
                                           frame_cex[["answer"]] * length(answer_lines)))
-  bottom <- line * (0.3 + 1.3 * frame_cex[["legend"]] * rows)
+  # graphics::legend()'s box is a line taller than its rows.
+  bottom <- line * (0.2 + frame_cex[["legend"]] * (rows + 1))
   list(title = title_lines, answer = answer_lines, entries = entries, columns = columns,
        omi = c(bottom, 0, top, 0))
 }
 
-# Draws the frame over the whole device, after the panels.
+# Draws the frame over the whole device, after the panels; returns the legend's box (as fractions
+# of the device), or NULL without a legend, invisibly.
 draw_frame <- function(frame) {
   # The caller restores the layout and margins that it set; the figure region is left as the
   # whole device.
@@ -46,11 +48,13 @@ draw_frame <- function(frame) {
   field <- function(name, empty) {
     vapply(e, function(v) if (is.null(v[[name]])) empty else v[[name]], empty)
   }
-  graphics::legend(0.5, 0.1 * step, xjust = 0.5, yjust = 0, bty = "n", ncol = frame$columns,
-                   cex = frame_cex[["legend"]], legend = field("label", ""),
-                   col = field("col", "black"), lty = field("lty", NA_real_),
-                   pch = field("pch", NA_real_), lwd = field("lwd", 2),
-                   pt.bg = field("bg", NA_character_), pt.cex = 1.4)
+  drawn <- graphics::legend(0.5, 0.1 * step, xjust = 0.5, yjust = 0, bty = "n",
+                            ncol = frame$columns, cex = frame_cex[["legend"]],
+                            legend = field("label", ""), col = field("col", "black"),
+                            lty = field("lty", NA_real_), pch = field("pch", NA_real_),
+                            lwd = field("lwd", 2), pt.bg = field("bg", NA_character_),
+                            pt.cex = 1.4)
+  invisible(drawn$rect)
 }
 
 # Words of `text` in lines no wider than the device (less a small margin).

@@ -70,6 +70,21 @@ test_that("panels keep at least half their height for the data, from 5 x 4 in up
   }
 })
 
+test_that("the one legend stays within the device's width and below the panels", {
+  all_entries <- morva:::bar_legend(c("pointwise", "global"), TRUE, TRUE)
+  for (size in list(c(5, 4), c(7, 7), c(900, 600) / 110)) {
+    grDevices::pdf(NULL, width = size[1], height = size[2])
+    frame <- morva:::figure_frame("A title", "An answer", all_entries)
+    graphics::plot.new()
+    box <- morva:::draw_frame(frame)
+    grDevices::dev.off()
+    label <- paste(size[1], "x", size[2])
+    expect_gte(box$left, 0, label = label)
+    expect_lte(box$left + box$w, 1, label = label)
+    expect_lte(box$top, frame$omi[1] / size[2], label = label)
+  }
+})
+
 test_that("the answer of the global test is on every figure", {
   f <- plot_fixtures()
   for (name in names(f)) {
@@ -158,13 +173,16 @@ test_that("faults of the figures stay fixed", {
          check = function(calls, text) {
            rows <- Filter(function(cl) cl$name == "C_axis" && cl$args[[1]] == 2, calls)
            labels <- rows[[1]]$args[[3]]
+           size <- rows[[1]]$args$cex.axis * 0.85
+           expect_gte(size, 0.7)
            expect_gt(length(labels), 5)
-           expect_lt(length(labels), 40)
-           expect_gte(rows[[1]]$args$cex.axis * 0.85, 0.7)
+           # Lines of 12-point text at that size, spaced 1.2 apart, within the device's height.
+           expect_lte(length(labels) * 1.2 * size * 12 / 72, height)
          })
   )
   for (case in cases) {
     for (size in list(c(7, 7), c(5, 4))) {
+      height <- size[2]
       calls <- expect_silent(drawn_calls(case$draw, size[1], size[2]))
       case$check(calls, drawn_text(calls))
     }

@@ -81,23 +81,3 @@ cross_scale_tests <- function(stats, lag, tested, maxima, s) {
     null_max = result$null_max
   )
 }
-# The lines of a lag panel of one lead direction and family: the pointwise thresholds (when there
-# are any) and the thresholds of the global test over lag 0 and over the later lags.
-cross_threshold_lines <- function(lag, threshold, family, pointwise = NULL) {
-  max_lag <- max(lag)
-  c(
-    if (!is.null(pointwise)) list(list(kind = "pointwise", x = lag, y = pointwise)),
-    list(list(kind = "global", from = 0, to = 0, y = threshold[["lag0", family]])),
-    if (max_lag >= 1) {
-      list(list(kind = "global", from = 1, to = max_lag, y = threshold[["lagged", family]]))
-    }
-  )
-}
-
-cross_threshold_text <- function(threshold, settings) {
-  parts <- vapply(colnames(threshold), function(f) {
-    sprintf("%s: lag 0 %s, lags 1+ %s", f, fmt_threshold(threshold[["lag0", f]], settings),
-            fmt_threshold(threshold[["lagged", f]], settings))
-  }, "")
-  paste0("Thresholds of the global test, ", paste(parts, collapse = "; "))
-}

@@ -7,15 +7,6 @@ fmt <- function(v, digits = 3) {
   out
 }
 
-# NA when too few surrogates can reach alpha, or when no statistic of the family is defined.
-fmt_threshold <- function(threshold, settings) {
-  if (!is.na(threshold)) {
-    return(fmt(threshold))
-  }
-  if ((settings$n_surr + 1) * settings$alpha < 1) "none (too few surrogates for alpha)" else
-    "none (no statistic defined)"
-}
-
 # The names of the columns of X that are constant: they have no xi, and every statistic that
 # ranks them is NA.
 constant_series <- function(X, names = colnames(X)) {
@@ -164,4 +155,64 @@ statistic_columns <- function(out, x, family, fields) {
   out$family <- family
   for (field in fields) out[[field]] <- as.vector(x[[field]])
   out
+}
+
+# The answer of the global test in one short line, the one every figure carries: the p-value, the
+# decision at alpha and what declared it (the lags or cells of each family, and the magnitudes over
+# all lags jointly, which have no bar of their own).
+global_answer <- function(x) {
+  alpha <- x$settings$alpha
+  if (is.na(x$p_global) || all(is.na(x$xi))) {
+    return("Global test: no p-value, no xi is defined (a series is constant)")
+  }
+  found <- x$p_global <= alpha
+  answer <- sprintf("Global test: p = %s, %s at alpha = %s", fmt(x$p_global),
+                    if (found) "dependence found" else "no dependence found", format(alpha))
+  if (!found) return(answer)
+  declared <- c(declared_statistics(x), if (isTRUE(x$joint$significant)) "magnitudes jointly")
+  paste0(answer, "; declared by ", paste(declared, collapse = "; "))
+}
+
+# What the global test declared: per direction, the families with their lags (families with the
+# same lags together), or for a lagged matrix the number of cross pairs per family and their lags.
+declared_statistics <- function(x) {
+  if (inherits(x, "xi_matrix")) return(declared_cells(x))
+  sig <- x$significant
+  if (length(dim(sig)) == 2) {
+    sig <- array(sig, c(nrow(sig), 1, ncol(sig)), list(NULL, "", colnames(sig)))
+  }
+  directions <- dimnames(sig)[[2]]
+  fams <- dimnames(sig)[[3]]
+  out <- character()
+  for (d in seq_along(directions)) {
+    lags <- lapply(seq_along(fams), function(f) x$lag[sig[, d, f] %in% TRUE])
+    key <- vapply(lags, paste, "", collapse = ",")
+    for (k in unique(key[lengths(lags) > 0])) {
+      out <- c(out, sprintf("%s%s at %s", if (nzchar(directions[d])) paste0(directions[d], ", ")
+                            else "", paste(fams[key == k], collapse = " and "),
+                            short_lag_list(lags[[match(k, key)]])))
+    }
+  }
+  out
+}
+
+declared_cells <- function(x) {
+  d <- dimnames(x$significant)
+  lags <- as.integer(d$lag)
+  out <- character()
+  for (f in seq_along(d$family)) {
+    at <- which(x$significant[, , , f] %in% TRUE)
+    if (length(at) == 0) next
+    lag_of <- arrayInd(at, dim(x$significant)[1:3])[, 3]
+    out <- c(out, sprintf("%s, %d cross pair%s at %s", d$family[f], length(at),
+                          if (length(at) == 1) "" else "s",
+                          short_lag_list(lags[sort(unique(lag_of))])))
+  }
+  out
+}
+
+# A lag list that stays short on a figure: the first few lags (in steps) and how many more.
+short_lag_list <- function(lags, shown = 6) {
+  if (length(lags) <= shown) return(lag_list(lags, NULL))
+  sprintf("%s and %d more", lag_list(lags[seq_len(shown)], NULL), length(lags) - shown)
 }

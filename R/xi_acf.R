@@ -335,19 +335,23 @@ lag_rows <- function(pointwise, family) {
 #' Methods for xi autocorrelation results
 #'
 #' An `xi_acf` object is what [xi_acf()] returns. `print()` shows, lag by lag and for each family,
-#' the statistic, its p-value in the global test (`p_adjusted`) and its mark; `summary()` gives the
-#' global test and the significant lags; `as.data.frame()` gives one row per lag and family; `plot()`
-#' draws one panel per family with the statistics as vertical bars in the manner of
-#' [stats::plot.acf()], the pointwise thresholds as a dashed line, the threshold of the global test
-#' as a solid line and significant lags in their own colour.
+#' Chatterjee's xi, its p-value in the global test (`p_adjusted`) and its mark; `summary()` gives
+#' the global test and the significant lags; `as.data.frame()` gives one row per lag and family;
+#' `plot()` draws one panel per family with the coefficients as vertical bars in the manner of
+#' [stats::plot.acf()], the pointwise thresholds as a dashed line and significant lags in their
+#' own colour. Under the figure's title stands the
+#' answer of the global test: its p-value, the decision at `alpha` and what declared it (the
+#' magnitudes over all lags jointly, which have no bar, also as a note over their panel); one
+#' legend for the figure stands below the panels.
 #'
 #' @param x,object An `xi_acf` object.
 #' @param row.names,optional Ignored; present for compatibility with [as.data.frame()].
-#' @param ... Further graphical parameters (`col`, `lwd`, `main`, `ylim`, `cex`, ...) for
-#'   [plot.default()] in `plot()`; ignored otherwise.
+#' @param ... Further graphical parameters (`col`, `lwd`, `ylim`, `cex`, ...) for
+#'   [plot.default()] in every panel of `plot()`, where `main` titles the figure (the panels keep
+#'   their families' names); ignored otherwise.
 #' @return `as.data.frame()`: a data frame with columns `lag` (and `lag_time`, the lag in the time
-#'   units of a time series), `family`, `xi`, `p_pointwise`, `p_family`, `p_adjusted`, `significant`,
-#'   `threshold_pointwise` and `threshold`. `summary()`: an object of class `summary.xi_acf`.
+#'   units of a time series), `family`, `xi`, `p_pointwise`, `p_adjusted`, `significant` and
+#'   `threshold_pointwise`. `summary()`: an object of class `summary.xi_acf`.
 #'   `print()` and `plot()` return `x` invisibly.
 #' @name xi_acf-class
 #' @examples
@@ -444,14 +448,11 @@ print.summary.xi_acf <- function(x, ...) {
 #' @export
 plot.xi_acf <- function(x, ...) {
   fams <- colnames(x$xi)
-  old <- graphics::par(mfrow = c(length(fams), 1), oma = c(0, 0, 2, 0))
-  on.exit(graphics::par(old))
-  for (f in fams) {
-    lag_panel(x$lag, x$xi[, f], x$significant[, f],
-              thresholds = list(list(kind = "pointwise", x = x$lag, y = x$threshold_pointwise[, f])),
-              defaults = list(main = f, xlab = lag_axis_label(x$settings$tsp), ylab = "xi"),
-              ...)
-  }
-  graphics::mtext(paste("Xi autocorrelation of", x$series), outer = TRUE, font = 2)
+  panels <- lapply(fams, function(f) {
+    list(title = f, xi = x$xi[, f], significant = x$significant[, f],
+         thresholds = list(list(kind = "pointwise", x = x$lag, y = x$threshold_pointwise[, f])),
+         note = if (f == "magnitudes") joint_note(x$joint))
+  })
+  bar_figure(x, panels, c(length(fams), 1), paste("Xi autocorrelation of", x$series), ...)
   invisible(x)
 }

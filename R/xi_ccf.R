@@ -207,17 +207,18 @@ new_xi_ccf <- function(raw, series, s) {
 #' statistics of both families with their p-values in the global test and marks; `summary()` gives the global
 #' test and the significant lags of each direction and family; `as.data.frame()` gives one row per
 #' direction, lag and family; `plot()` draws one panel per direction and family with the
-#' statistics as vertical bars, the pointwise thresholds as dashed lines, the thresholds of the
-#' global test over lag 0 and over the later lags as solid lines and significant lags in their own
-#' colour.
+#' coefficients as vertical bars, the pointwise thresholds as dashed lines and significant lags in
+#' their own colour, with the answer of the global test under the figure's title and one legend below the
+#' panels.
 #'
 #' @param x,object An `xi_ccf` object.
 #' @param row.names,optional Ignored; present for compatibility with [as.data.frame()].
-#' @param ... Further graphical parameters (`col`, `lwd`, `main`, `ylim`, `cex`, ...) for
-#'   [plot.default()] in `plot()`; ignored otherwise.
+#' @param ... Further graphical parameters (`col`, `lwd`, `ylim`, `cex`, ...) for
+#'   [plot.default()] in every panel of `plot()`, where `main` titles the figure (the panels keep
+#'   their names); ignored otherwise.
 #' @return `as.data.frame()`: a data frame with columns `lead`, `follow`, `lag` (and `lag_time` for
-#'   time series), `family`, `xi`, `p_pointwise`, `p_family`, `p_adjusted`, `significant` and
-#'   `threshold`.
+#'   time series), `family`, `xi`, `p_pointwise`, `p_adjusted`, `significant` and
+#'   `threshold_pointwise`.
 #'   `summary()`: an object of class `summary.xi_ccf`. `print()` and `plot()` return `x`
 #'   invisibly.
 #' @name xi_ccf-class
@@ -317,19 +318,17 @@ print.summary.xi_ccf <- function(x, ...) {
 #' @export
 plot.xi_ccf <- function(x, ...) {
   d <- dimnames(x$xi)
-  old <- graphics::par(mfrow = c(length(d$direction), length(d$family)), oma = c(0, 0, 2, 0))
-  on.exit(graphics::par(old))
+  panels <- list()
   for (dir in d$direction) {
     for (f in d$family) {
-      lag_panel(x$lag, x$xi[, dir, f], x$significant[, dir, f],
-                thresholds = list(list(kind = "pointwise", x = x$lag,
-                                       y = x$threshold_pointwise[, dir, f])),
-                defaults = list(main = paste0(dir, " (", f, ")"),
-                                xlab = lag_axis_label(x$settings$tsp), ylab = "xi"),
-                ...)
+      panels[[length(panels) + 1]] <- list(
+        title = paste0(dir, " (", f, ")"), xi = x$xi[, dir, f],
+        significant = x$significant[, dir, f],
+        thresholds = list(list(kind = "pointwise", x = x$lag, y = x$threshold_pointwise[, dir, f]))
+      )
     }
   }
-  graphics::mtext(paste("Xi cross-correlation of", x$series[["x"]], "and", x$series[["y"]]),
-                  outer = TRUE, font = 2)
+  bar_figure(x, panels, c(length(d$direction), length(d$family)),
+             paste("Xi cross-correlation of", x$series[["x"]], "and", x$series[["y"]]), ...)
   invisible(x)
 }

@@ -146,17 +146,22 @@ cells_data_frame <- function(x) {
 #' significant cells; `summary()` counts the significant cross pairs per lag and family and names
 #' the strongest; `as.data.frame()` gives one row per cell of the lagged matrices, the diagonal with
 #' `NA` threshold and p-value; `plot()` draws, for each family, a heat map of the cross pairs (rows,
-#' "lead -> follow") by lag (columns), with a colour key and the significant cells framed. Each
-#' series against itself is not shown (see [xi_acf()]).
+#' "lead -> follow", grouped by the leading series) by lag (columns), with a colour key, the answer
+#' of the global test under the title, a dot on the significant cells and a cross on cells without
+#' a statistic (a constant series). The default colours (`hcl.colors(64, "viridis")`) are
+#' sequential, readable by colour-blind readers and in greyscale, and the dots are black or white,
+#' whichever stands out on their tile. With more cross pairs than fit, only every few rows are
+#' labelled, at a readable size. Each series against itself is not shown (see [xi_acf()]).
 #'
 #' @param x,object An `xi_matrix` object.
 #' @param row.names,optional Ignored; present for compatibility with [as.data.frame()].
 #' @param col Colours of the heat maps, from low to high xi.
-#' @param ... Further graphical parameters for [graphics::image()] in `plot()` (`main` replaces
-#'   the overall title); ignored otherwise.
+#' @param ... Further graphical parameters for [graphics::image()] in `plot()`: `zlim` sets one
+#'   range for the tiles and the key (values beyond it take the colour of its nearest end), `main`
+#'   replaces the overall title; ignored otherwise.
 #' @return `as.data.frame()`: a data frame with columns `lead`, `follow`, `lag` (and `lag_time` for
-#'   time series), `family`, `xi`, `p_family`, `p_adjusted`, `significant` and `threshold`. `summary()`: an
-#'   object of class `summary.xi_matrix`. `print()` and `plot()` return `x` invisibly.
+#'   time series), `family`, `xi`, `p_adjusted` and `significant`. `summary()`: an object of class
+#'   `summary.xi_matrix`. `print()` and `plot()` return `x` invisibly.
 #' @name xi_matrix-class
 #' @examples
 #' set.seed(4)
@@ -238,57 +243,7 @@ print.summary.xi_matrix <- function(x, ...) {
 
 #' @rdname xi_matrix-class
 #' @export
-plot.xi_matrix <- function(x, col = grDevices::hcl.colors(64, "YlOrRd", rev = TRUE), ...) {
-  user <- list(...)
-  d <- dimnames(x$xi)
-  pairs <- which(outer(d$lead, d$follow, `!=`), arr.ind = TRUE)
-  labels <- paste(d$lead[pairs[, 1]], "->", d$follow[pairs[, 2]])
-  lags <- as.integer(d$lag)
-  fams <- d$family
-  values <- function(f, what) {
-    vapply(seq_along(lags), function(l) what[, , l, f][pairs], numeric(nrow(pairs)))
-  }
-  zlim <- range(0, unlist(lapply(fams, function(f) values(f, x$xi))), na.rm = TRUE,
-                finite = TRUE)
-  graphics::layout(matrix(seq_len(length(fams) + 1), 1),
-                   widths = c(rep(4, length(fams)), 1))
-  old <- graphics::par(oma = c(3, 0, 3, 0))
-  on.exit({
-    graphics::par(old)
-    graphics::layout(1)
-  })
-  label_space <- min(12, 1 + 0.45 * max(nchar(labels)))
-  cex_rows <- min(0.9, 30 / length(labels))
-  for (f in fams) {
-    z <- values(f, x$xi)
-    hit <- values(f, x$significant + 0) == 1
-    graphics::par(mar = c(4, label_space, 2, 0.5))
-    args <- utils::modifyList(list(x = lags, y = seq_along(labels), z = t(z), zlim = zlim,
-                                   col = col, axes = FALSE, xlab = "Lag", ylab = ""),
-                              user[setdiff(names(user), "main")])
-    do.call(graphics::image, args)
-    graphics::axis(1, at = lags)
-    graphics::axis(2, at = seq_along(labels), labels = labels, las = 1, cex.axis = cex_rows,
-                   tick = FALSE)
-    graphics::title(f, line = 0.5)
-    graphics::box()
-    at <- which(hit, arr.ind = TRUE)
-    if (nrow(at) > 0) {
-      graphics::rect(lags[at[, 2]] - 0.5, at[, 1] - 0.5, lags[at[, 2]] + 0.5, at[, 1] + 0.5,
-                     lwd = 2, border = "black")
-    }
-  }
-  graphics::par(mar = c(4, 0.5, 2, 3))
-  key <- seq(zlim[1], zlim[2], length.out = length(col))
-  graphics::image(1, key, matrix(key, 1), col = col, axes = FALSE, xlab = "", ylab = "")
-  graphics::axis(4, las = 1)
-  graphics::title("xi", line = 0.5)
-  graphics::box()
-  main <- if (is.null(user$main)) "Lagged xi matrix: cross pairs by lag" else user$main
-  graphics::mtext(main, outer = TRUE, cex = 1.2, font = 2, line = 1)
-  graphics::mtext(paste("rows: leading series -> following series at time t + lag;",
-                        "framed: declared significant by the global test;",
-                        "each series against itself is not shown"),
-                  side = 1, outer = TRUE, cex = 0.7, line = 1)
+plot.xi_matrix <- function(x, col = heat_colours(), ...) {
+  heat_figure(x, col, ...)
   invisible(x)
 }

@@ -24,8 +24,9 @@
 
 \item{row.names, optional}{Ignored; present for compatibility with \code{\link[=as.data.frame]{as.data.frame()}}.}
 
-\item{...}{Further graphical parameters (\code{col}, \code{lwd}, \code{main}, \code{ylim}, \code{cex}, ...) for
-\code{\link[=plot.default]{plot.default()}} in \code{plot()}; ignored otherwise.}
+\item{...}{Further graphical parameters (\code{col}, \code{lwd}, \code{ylim}, \code{cex}, ...) for
+\code{\link[=plot.default]{plot.default()}} in every panel of \code{plot()}, where \code{main} titles the figure (the panels keep
+their families' names); ignored otherwise.}
 }
 \value{
 \code{as.data.frame()}: a data frame with columns \code{lag} (and \code{lag_time}, the lag in the time
@@ -39,7 +40,10 @@ the statistic, its p-value in the global test (\code{p_adjusted}) and its mark; 
 global test and the significant lags; \code{as.data.frame()} gives one row per lag and family; \code{plot()}
 draws one panel per family with the statistics as vertical bars in the manner of
 \code{\link[stats:plot.acf]{stats::plot.acf()}}, the pointwise thresholds as a dashed line, the threshold of the global test
-as a solid line and significant lags in their own colour.
+as a solid line and significant lags in their own colour. Under the figure's title stands the
+answer of the global test: its p-value, the decision at \code{alpha} and what declared it (the
+magnitudes over all lags jointly, which have no bar, also as a note over their panel); one
+legend for the figure stands below the panels.
 }
 \examples{
 set.seed(2)

@@ -24,8 +24,9 @@
 
 \item{row.names, optional}{Ignored; present for compatibility with \code{\link[=as.data.frame]{as.data.frame()}}.}
 
-\item{...}{Further graphical parameters (\code{col}, \code{lwd}, \code{main}, \code{ylim}, \code{cex}, ...) for
-\code{\link[=plot.default]{plot.default()}} in \code{plot()}; ignored otherwise.}
+\item{...}{Further graphical parameters (\code{col}, \code{lwd}, \code{ylim}, \code{cex}, ...) for
+\code{\link[=plot.default]{plot.default()}} in every panel of \code{plot()}, where \code{main} titles the figure (the panels keep
+their names); ignored otherwise.}
 }
 \value{
 \code{as.data.frame()}: a data frame with columns \code{lead}, \code{follow}, \code{lag} (and \code{lag_time} for
@@ -41,7 +42,8 @@ test and the significant lags of each direction and family; \code{as.data.frame(
 direction, lag and family; \code{plot()} draws one panel per direction and family with the
 statistics as vertical bars, the pointwise thresholds as dashed lines, the thresholds of the
 global test over lag 0 and over the later lags as solid lines and significant lags in their own
-colour.
+colour, with the answer of the global test under the figure's title and one legend below the
+panels.
 }
 \examples{
 set.seed(3)

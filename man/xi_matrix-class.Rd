@@ -17,15 +17,16 @@
 
 \method{print}{summary.xi_matrix}(x, ...)
 
-\method{plot}{xi_matrix}(x, col = grDevices::hcl.colors(64, "YlOrRd", rev = TRUE), ...)
+\method{plot}{xi_matrix}(x, col = heat_colours(), ...)
 }
 \arguments{
 \item{x, object}{An \code{xi_matrix} object.}
 
 \item{row.names, optional}{Ignored; present for compatibility with \code{\link[=as.data.frame]{as.data.frame()}}.}
 
-\item{...}{Further graphical parameters for \code{\link[graphics:image]{graphics::image()}} in \code{plot()} (\code{main} replaces
-the overall title); ignored otherwise.}
+\item{...}{Further graphical parameters for \code{\link[graphics:image]{graphics::image()}} in \code{plot()}: \code{zlim} sets one
+range for the tiles and the key (values beyond it take the colour of its nearest end), \code{main}
+replaces the overall title; ignored otherwise.}
 
 \item{col}{Colours of the heat maps, from low to high xi.}
 }
@@ -39,8 +40,12 @@ An \code{xi_matrix} object is what \code{\link[=xi_matrix]{xi_matrix()}} returns
 significant cells; \code{summary()} counts the significant cross pairs per lag and family and names
 the strongest; \code{as.data.frame()} gives one row per cell of the lagged matrices, the diagonal with
 \code{NA} threshold and p-value; \code{plot()} draws, for each family, a heat map of the cross pairs (rows,
-"lead -> follow") by lag (columns), with a colour key and the significant cells framed. Each
-series against itself is not shown (see \code{\link[=xi_acf]{xi_acf()}}).
+"lead -> follow", grouped by the leading series) by lag (columns), with a colour key, the answer
+of the global test under the title, a dot on the significant cells and a cross on cells without
+a statistic (a constant series). The default colours (\code{hcl.colors(64, "viridis")}) are
+sequential, readable by colour-blind readers and in greyscale, and the dots are black or white,
+whichever stands out on their tile. With more cross pairs than fit, only every few rows are
+labelled, at a readable size. Each series against itself is not shown (see \code{\link[=xi_acf]{xi_acf()}}).
 }
 \examples{
 set.seed(4)

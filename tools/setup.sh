@@ -7,7 +7,7 @@ packages=(
   libfftw3-dev g++ make cmake googletest libgtest-dev libbenchmark-dev rsync
   clang libclang-rt-14-dev pkg-config
   r-cran-future r-cran-future.apply r-cran-progressr
-  r-cran-knitr r-cran-rmarkdown pandoc r-cran-ggplot2 r-cran-tseries
+  r-cran-knitr r-cran-rmarkdown pandoc r-cran-ggplot2 r-cran-tseries r-cran-vdiffr
 )
 
 missing=()

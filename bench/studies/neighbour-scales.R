@@ -17,9 +17,9 @@ reps <- if (length(args) >= 1) as.integer(args[1]) else 100L
 n <- if (length(args) >= 2) as.integer(args[2]) else 300L
 cores <- as.integer(Sys.getenv("MORVA_STUDY_CORES", "1"))
 here <- dirname(sub("^--file=", "", grep("^--file=", commandArgs(), value = TRUE)))
+source(file.path(here, "simulate.R"))
 n_surr <- 99
 max_lag <- 5
-burn_in <- 200
 
 many <- morva:::default_scales(n)$magnitudes
 root <- round(sqrt(n))
@@ -35,31 +35,6 @@ candidates <- list(
   "values at 1, 5 and n/10, magnitudes at n/10" = list(values = c(1, 5, many), magnitudes = many)
 )
 scales <- sort(unique(c(1, unlist(candidates))))
-
-recursion <- function(step, sd_e = 1) {
-  function(n) {
-    total <- n + burn_in
-    e <- stats::rnorm(total, sd = sd_e)
-    x <- numeric(total)
-    h <- numeric(total) + 1
-    for (t in 3:total) {
-      out <- step(x, e, t, h)
-      x[t] <- out[1]
-      if (length(out) > 1) h[t] <- out[2]
-    }
-    x[(burn_in + 1):total]
-  }
-}
-# A deterministic map seen through observational noise of `noise` times its standard deviation.
-observed_map <- function(map, start, noise) {
-  function(n) {
-    x <- numeric(n + burn_in)
-    x[1] <- start()
-    for (t in 2:length(x)) x[t] <- map(x[t - 1])
-    x <- x[(burn_in + 1):length(x)]
-    x + stats::rnorm(n, sd = noise * stats::sd(x))
-  }
-}
 
 # The tuning set: none of these is a model of bench/studies/power.R.
 models <- list(
@@ -85,8 +60,8 @@ models <- list(
     sqrt(0.3 + 0.5 * x[t - 1]^2) * e[t]
   }),
   "GARCH(1,1) 0.05 0.15 0.8" = recursion(function(x, e, t, h) {
-    v <- 0.05 + 0.15 * x[t - 1]^2 + 0.8 * h[t - 1]
-    c(sqrt(v) * e[t], v)
+    h$h <- 0.05 + 0.15 * x[t - 1]^2 + 0.8 * h$h
+    sqrt(h$h) * e[t]
   }),
   "bilinear 0.4 x[t-1] e[t-2]" = recursion(function(x, e, t, h) 0.4 * x[t - 1] * e[t - 2] + e[t]),
   "NLMA e + 0.3 (e[t-1]^2 - 1)" = recursion(function(x, e, t, h) e[t] + 0.3 * (e[t - 1]^2 - 1)),

@@ -24,6 +24,7 @@
 
 script_dir <- dirname(sub("^--file=", "", grep("^--file=", commandArgs(), value = TRUE)))
 source(file.path(script_dir, "prototype.R"))
+source(file.path(script_dir, "simulate.R"))
 suppressPackageStartupMessages(library(tseries))
 
 args <- commandArgs(trailingOnly = TRUE)
@@ -76,29 +77,7 @@ peers <- function(x) {
     mcleod_li = stats::Box.test(r^2, lag = 10, type = "Ljung-Box")$p.value)
 }
 
-burn_in <- 200
-recursion <- function(step, innovation = stats::rnorm) {
-  function(n) {
-    total <- n + burn_in
-    e <- innovation(total)
-    x <- numeric(total)
-    state <- new.env()
-    state$h <- 1
-    for (t in 3:total) x[t] <- step(x, e, t, state)
-    x[(burn_in + 1):total]
-  }
-}
 ar1 <- function(phi) recursion(function(x, e, t, s) phi * x[t - 1] + e[t])
-# A deterministic map seen through observational noise of `noise` times its standard deviation.
-observed_map <- function(map, start, noise) {
-  function(n) {
-    x <- numeric(n + burn_in)
-    x[1] <- start()
-    for (t in 2:length(x)) x[t] <- map(x[t - 1])
-    x <- x[(burn_in + 1):length(x)]
-    x + stats::rnorm(n, sd = noise * stats::sd(x))
-  }
-}
 
 # role: what the row measures for each morva test ("size" or "power"; NA where the row is not a
 # null of that test and says nothing about its goal).

@@ -90,7 +90,7 @@
 #' known to about 0.02 from 100 replications, 0.01 from 500.
 #'
 #' ```{r, echo = FALSE, results = "asis"}
-#' cat(readLines("inst/studies/power.md"), sep = "\n")
+#' cat(c("", readLines("inst/studies/power.md"), ""), sep = "\n")
 #' ```
 #'
 #' Where weak volatility clustering in a short series is the one question, a test made for it, such

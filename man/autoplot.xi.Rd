@@ -25,8 +25,8 @@ A \code{ggplot} object.
 For users of \pkg{ggplot2} (a suggested package, needed only for these methods): \code{autoplot()}
 draws the same content as the base-graphics \code{plot()} methods as a \code{ggplot} object, which can be
 themed and extended. An \code{xi_acf} or \code{xi_ccf} result is drawn as bars per lag, one facet per
-family (and direction), with the pointwise thresholds dashed, the threshold of the global test
-solid (where the result has one) and the significant lags in their own colour; an \code{xi_matrix}
+family (and direction), with the pointwise thresholds dashed and the significant lags in their
+own colour; an \code{xi_matrix}
 result as a heat map of the cross pairs by lag, one facet per family, in the colours of
 \code{plot()} and with its marks: a dot on the significant cells, a cross on cells without a
 statistic. The subtitle gives the answer of the global test: its p-value, the decision at

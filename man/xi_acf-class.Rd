@@ -30,17 +30,17 @@ their families' names); ignored otherwise.}
 }
 \value{
 \code{as.data.frame()}: a data frame with columns \code{lag} (and \code{lag_time}, the lag in the time
-units of a time series), \code{family}, \code{xi}, \code{p_pointwise}, \code{p_family}, \code{p_adjusted}, \code{significant},
-\code{threshold_pointwise} and \code{threshold}. \code{summary()}: an object of class \code{summary.xi_acf}.
+units of a time series), \code{family}, \code{xi}, \code{p_pointwise}, \code{p_adjusted}, \code{significant} and
+\code{threshold_pointwise}. \code{summary()}: an object of class \code{summary.xi_acf}.
 \code{print()} and \code{plot()} return \code{x} invisibly.
 }
 \description{
 An \code{xi_acf} object is what \code{\link[=xi_acf]{xi_acf()}} returns. \code{print()} shows, lag by lag and for each family,
-the statistic, its p-value in the global test (\code{p_adjusted}) and its mark; \code{summary()} gives the
-global test and the significant lags; \code{as.data.frame()} gives one row per lag and family; \code{plot()}
-draws one panel per family with the statistics as vertical bars in the manner of
-\code{\link[stats:plot.acf]{stats::plot.acf()}}, the pointwise thresholds as a dashed line, the threshold of the global test
-as a solid line and significant lags in their own colour. Under the figure's title stands the
+Chatterjee's xi, its p-value in the global test (\code{p_adjusted}) and its mark; \code{summary()} gives
+the global test and the significant lags; \code{as.data.frame()} gives one row per lag and family;
+\code{plot()} draws one panel per family with the coefficients as vertical bars in the manner of
+\code{\link[stats:plot.acf]{stats::plot.acf()}}, the pointwise thresholds as a dashed line and significant lags in their
+own colour. Under the figure's title stands the
 answer of the global test: its p-value, the decision at \code{alpha} and what declared it (the
 magnitudes over all lags jointly, which have no bar, also as a note over their panel); one
 legend for the figure stands below the panels.

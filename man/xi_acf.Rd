@@ -34,9 +34,11 @@ cost power: a dependence at a short lag is diluted among the maxima of many lags
 \item{null}{\code{"surrogates"} (the default), IAAFT surrogates of the series, or \code{"residuals"},
 permutations of the residuals of an autoregressive fit. See the section \emph{What is tested}.}
 
-\item{neighbours}{The number M of right nearest neighbours of the boosted xi, a whole number
-from 1 to 1024; by default \code{n / 10} within 20 to 50, or \code{n / 5} for series of fewer than 100
-values. \code{1} gives Chatterjee's xi. See the section \emph{Defaults}.}
+\item{neighbours}{The neighbour counts M of the boosted xi tested in both families: one or more
+different whole numbers from 1 to 1024, each smaller than the number of pairs at \code{max_lag}.
+By default (\code{NULL}) the values are tested at 5 and at \code{n / 10} within 20 to 50 (\code{n / 5} for
+series of fewer than 100 values), the magnitudes at the latter, each capped below the number of
+pairs. \code{1} tests Chatterjee's xi itself. See the section \emph{Defaults}.}
 
 \item{ties}{How ties are handled: \code{"chatterjee"} (the default), Chatterjee's definition, or
 \code{"position"}, the rule of the package's registered routines (ties in x kept in their order of
@@ -57,22 +59,29 @@ section \emph{Ends that do not match}. Not used with \code{null = "residuals"}.}
 An object of class \code{xi_acf} (see \link{xi_acf-class}), a list with
 \describe{
 \item{\code{lag}}{the lags, \code{1:max_lag}.}
-\item{\code{xi}}{a matrix of statistics, one row per lag, one column per family (\code{values},
-\code{magnitudes}).}
-\item{\code{p_pointwise}, \code{p_family}}{matrices of the same shape: each statistic's p-value
-against the surrogates' values at its lag, and against its family's surrogate maxima.}
-\item{\code{p_adjusted}}{a matrix of the same shape: each statistic's p-value in the global test,
-\verb{(1 + number of surrogates whose most extreme family is at least as extreme) / (n_surr + 1)}; \code{p_global} is the smallest of them.}
+\item{\code{xi}}{Chatterjee's xi of every lag, a matrix with one row per lag and one column per
+family (\code{values}, \code{magnitudes}).}
+\item{\code{p_pointwise}}{a matrix of the same shape: each coefficient's p-value against the
+surrogates' coefficients at its lag.}
+\item{\code{p_adjusted}}{a matrix of the same shape: each lag's p-value in the global test, the
+smallest over its tested statistics of \verb{(1 + number of surrogates whose most extreme family is at least as extreme) / (n_surr + 1)}; \code{p_global} is the smallest of them.}
 \item{\code{significant}}{a logical matrix of the same shape: the lags the global test declares,
 those whose \code{p_adjusted} is at most \code{alpha}.}
-\item{\code{threshold_pointwise}}{per lag and family, the pointwise threshold at \code{alpha}.}
-\item{\code{threshold}}{per family, the statistic above which a lag is declared significant.}
-\item{\code{joint}}{the magnitudes over all lags jointly: their sum of statistics \code{xi}, its
-\code{p_family}, \code{p_adjusted}, \code{significant} and \code{threshold} (\code{NULL} without magnitudes).}
+\item{\code{threshold_pointwise}}{per lag and family, the coefficient's pointwise threshold at
+\code{alpha}.}
+\item{\code{statistics}}{the boosted xi of every lag, family and neighbour count computed, an
+array lag x neighbours x family (count 1 is \code{xi}).}
+\item{\code{tests}}{a data frame with one row per family of the global test (\code{name}, \code{family},
+\code{neighbours}, whether it is the \code{joint} sum, its \code{largest} statistic, its smallest
+\code{p_family} against its own surrogate maxima and \code{p_adjusted} in the global test, and
+whether it \code{declared} anything).}
+\item{\code{joint}}{the magnitudes over all lags jointly: their sum of statistics \code{xi} at
+\code{neighbours}, its \code{p_adjusted} and \code{significant} (\code{NULL} without magnitudes).}
 \item{\code{p_global}}{the p-value of the global test.}
 \item{\code{null}}{the surrogate distributions: \code{pointwise}, an array lags x families x
-\code{n_surr} of every surrogate's statistics, \code{max}, an \code{n_surr} x families matrix of each
-surrogate's family maxima, and \code{joint}, each surrogate's sum of magnitude statistics.}
+\code{n_surr} of every surrogate's coefficients, \code{max}, an \code{n_surr} x tests matrix of each
+surrogate's maxima in every family of the global test (columns named as \code{tests$name}), and
+\code{joint}, each surrogate's sum of magnitude statistics.}
 \item{\code{series}}{the name of the series.}
 \item{\code{settings}}{the settings of the analysis, with \code{n}, the rows analysed (\code{rows}), the
 time series attributes (\code{tsp}) and, for \code{null = "residuals"}, the AR order (\code{ar_order}).}
@@ -85,15 +94,22 @@ function of its current value, with Chatterjee's xi coefficient (\code{\link[=xi
 cannot explain. Where the ordinary autocorrelation sees only linear dependence, xi also sees
 nonlinear dependence, for instance a series whose next value is the square of the current one.
 }
-\section{What is tested}{
+\section{What is reported and what is tested}{
 
-Two families of statistics are computed on the same surrogates: xi of the values themselves
-(\code{"values"}) and xi of their magnitudes (\code{"magnitudes"}, the distance of each value from the
-series' median measured in ranks, which on normal scores is |z|). The magnitudes see dependence
-in the size of the values, such as volatility clustering (ARCH, GARCH), to which the values are
-nearly blind. Each statistic is Lin and Han's boosted xi with \code{neighbours} right nearest
-neighbours (see \code{\link[=xi_cor]{xi_cor()}}), which has more power than Chatterjee's xi (\code{neighbours = 1})
-against smooth dependence.
+The reported \code{xi} of each lag is Chatterjee's coefficient, the number \code{\link[=xi_cor]{xi_cor()}} gives for the
+lag's two stretches: near 0 without dependence, near 1 when \code{x[t + k]} is a function of \code{x[t]}.
+
+The test uses stronger statistics than the coefficient it reports: Lin and Han's boosted xi,
+which compares each point with its M nearest neighbours in the order of \code{x[t]} (see \code{\link[=xi_cor]{xi_cor()}}),
+at a few neighbour counts M, for two families: the values themselves (\code{"values"}) and their
+magnitudes (\code{"magnitudes"}, the distance of each value from the series' median measured in
+ranks, which on normal scores is |z|). A few neighbours see dependence through a function that
+turns over the range of the data (such as \verb{sin(8 x)}); many neighbours see smooth and noisy
+dependence, and, in the magnitudes, changing volatility (ARCH, GARCH), to which the values are
+nearly blind. Each family at each count is one family of the global test, all calibrated on the
+same surrogates; \code{statistics} holds their values and \code{tests} says, family by family, what each
+found. By default the values are tested at M = 5 and M = n / 10 (at least 20, at most 50) and
+the magnitudes at M = n / 10; see the section \emph{Defaults}.
 
 With \code{null = "surrogates"} (the default) the \strong{null hypothesis} is that the series is a linear
 Gaussian process observed through a monotone transform. Its distribution is drawn from
@@ -114,20 +130,21 @@ residuals.
 \section{How the answer is given}{
 
 \itemize{
-\item \strong{One global test} (\code{p_global} of \link[=xi_acf-class]{summary()}): all lags of both families at
-once. Each family's largest statistic is compared with the surrogates' largest values, and
-the families are combined by the smallest of their p-values, calibrated on the surrogates
-themselves. It rejects with probability at most \code{alpha} under the null. One more family, the
-sum of the magnitudes' statistics over all lags (\code{joint}), sees a weak dependence spread over
-many lags, as in a GARCH process, which no single lag shows.
+\item \strong{One global test} (\code{p_global}): all lags of every family and neighbour count at once. Each
+family's largest statistic is compared with the surrogates' largest values, and the families
+are combined by the smallest of their p-values, calibrated on the surrogates themselves. It
+rejects with probability at most \code{alpha} under the null. One more family, the sum of the
+magnitudes' statistics over all lags (\code{joint}, at the largest count), sees a weak dependence
+spread over many lags, as in a GARCH process, which no single lag shows. \code{tests} lists the
+families with their smallest p-values and whether they declare anything.
 \item \strong{Significant lags} (marked \code{*}) are the lags this one procedure declares: a lag is
-significant when its family p-value (its statistic against the family's surrogate maxima) is
-small enough to make the global test reject on its own. So the chance that any lag is
-declared significant when there is nothing to find is at most \code{alpha}, however many lags and
-families are looked at.
-\item \strong{Pointwise} p-values compare each lag with the surrogates' values at the same lag alone.
-They control the error at each lag separately (about one lag in 20 is below 0.05 by chance);
-a lag marked \code{.} is significant pointwise only.
+significant when one of its statistics is extreme enough to make the global test reject on
+its own (\code{p_adjusted}, the smallest over the lag's neighbour counts, at most \code{alpha}). So the
+chance that any lag is declared significant when there is nothing to find is at most \code{alpha},
+however many lags, families and counts are looked at.
+\item \strong{Pointwise} p-values compare each lag's reported coefficient with the surrogates'
+coefficients at the same lag alone. They control the error at each lag separately (about one
+lag in 20 is below 0.05 by chance); a lag marked \code{.} is significant pointwise only.
 }
 
 A p-value is \verb{(1 + number of surrogate values >= the observed value) / (n_surr + 1)}. With fewer
@@ -136,77 +153,83 @@ than \code{1 / alpha - 1} surrogates no lag can be significant.
 
 \section{Defaults}{
 
-The defaults \code{neighbours} (a tenth of the series' length, at least 20 and at most 50; a fifth of
-a series of fewer than 100 values), \code{max_lag = 5} and \code{end_match = TRUE} were chosen by Monte
-Carlo studies (\code{bench/tune-defaults.R} in the source repository: 99 surrogates, 60 to 100
-replications a cell) on a tuning set of models that is not the one reported below: AR(1) with phi
-= 0.3 and 0.9 and an AR(2) with complex roots (nulls), ARCH(1) 0.3 + 0.5 x^2, GARCH(1,1)
-0.05/0.15/0.8, a bilinear, a nonlinear moving average, a threshold and a sign autoregression with
-smaller coefficients than the reported ones. At n = 250 the mean power over the six alternatives
-rose with M (M = 1, 5, 10, 20: 0.15, 0.39, 0.52, 0.61 in one study; M = 5, 10, 25, 50: 0.42,
-0.58, 0.68, 0.70 in another), ever more slowly, and fell with the window (5 lags: 0.61; 10
-log10(n) = 23 lags: 0.56, at M = 20). At n = 100, M = 20 and 10 were alike. M = n / 5 had 0.02
-more mean power on the tuning set at n = 150 to 300 (\code{bench/tune-neighbours.R}, 200
-replications), with more against volatility and less against a sign autoregression, but on the
-reported TAR below it fell from 0.92 to 0.47 (a broad neighbourhood blurs a mean that turns
-back), so M = n / 10 was kept. Without end matching the test rejected 15 \% of AR(2) series at n =
-200 with M = 20 (1000 replications), with it 6 \%.
+The neighbour counts were chosen by a Monte Carlo study on a tuning set of models that are not
+the ones reported below (\code{bench/studies/neighbour-scales.R} in the source repository; its
+tables are in \verb{bench/studies/results/}): AR(1) with phi = 0.3 and 0.9 and an AR(2) 1.0 -0.5
+(nulls); \verb{sin(2 x)}, \verb{sin(5 x)}, \verb{sin(12 x)} and \verb{cos(6 x)} of the previous value plus noise; a
+tent map and a logistic map with dynamic noise, both seen through observational noise; an
+ARCH(1), a GARCH(1,1), a bilinear, a nonlinear moving average, a threshold and a sign
+autoregression with smaller coefficients than the reported ones. Eight sets of counts were
+compared on the same surrogates (200 replications a model at n = 300 and at n = 150; 99
+surrogates, lags 1 to 5). Testing the values at M = 5 beside n / 10 raised the mean power over
+the twelve alternatives from 0.55 to 0.69 at n = 300 (0.28 to 0.34 at n = 150), above all on the
+oscillating models (\verb{sin(5 x)}: 0.14 to 0.91; \verb{sin(12 x)}: 0.04 to 0.60), and cost at most 0.05
+elsewhere (the bilinear model, 0.29 to 0.24). One neighbour or three found less of the
+oscillations than five; eight found less of \verb{sin(12 x)} (0.33); adding M = sqrt(n) as a third
+count changed the mean by 0.01; testing the magnitudes at 5 as well lost power on the volatility
+models. Sizes on the tuning nulls stayed at 0.02 to 0.06 at n = 300; at n = 150 the AR(1) with
+phi = 0.9 was rejected 0.10 to 0.11 of the time by every set, the single count included.
 
-Measured rejection rates at 5 \% of the defaults (99 surrogates; 300 replications a row for the
-alternatives at n = 200, 500 for the nulls at n = 300, 1000 for the cross pairs and 100 for the
-rest; a rate near 0.05 is known to about 0.02 from 100 replications, 0.01 from 500), side by side
-with established tests on the same series (\code{bench/power.R}, seeded per replication): \code{surrogates}
-is \code{xi_acf(x)}, \code{residuals} \code{xi_acf(x, null = "residuals")}; tseries' Teraesvirta and White
-tests, BDS (m = 2, eps = one standard deviation) on the residuals of an AR fit, and McLeod-Li
+\code{max_lag = 5} and \code{end_match = TRUE} come from an earlier study of the same kind
+(\code{bench/studies/tune-defaults.R}): power fell with the window (5 lags: 0.61 of mean power; 10 log10(n)
+= 23 lags: 0.56), and without end matching the test rejected 15 \% of AR(2) series at n = 200
+(1000 replications), with it 6 \%.
+}
+
+\section{Power}{
+
+Rejection rates of the global test at 5 \% at the defaults (99 surrogates), side by side with
+established tests on the same series (\code{bench/studies/power.R}, seeded per replication): \code{surrogates} is
+\code{xi_acf(x)}, \code{residuals} \code{xi_acf(x, null = "residuals")}; tseries' Teraesvirta and White tests,
+BDS (m = 2, eps = one standard deviation) on the residuals of an AR fit, and McLeod-Li
 (Ljung-Box on squared AR residuals, 10 lags), all run on the normal scores of x, where they do
-best (on x itself they reject the exponential of an AR(1) 80 to 100 \% of the time). The AR(1)
-with t(5) innovations is a null of the residual test only.\tabular{llllllll}{
+best. The AR(1) with t(5) innovations is a null of the residual test only. A rate near 0.05 is
+known to about 0.02 from 100 replications, 0.01 from 500.
+
+Rejection rates at 5 \%, 200 replications a row, 99 surrogates.\tabular{llllllll}{
    model \tab n \tab surrogates \tab residuals \tab Teraesvirta \tab White \tab BDS \tab McLeod-Li \cr
-   AR(1) 0.6 \tab 200 \tab 0.02 \tab 0.05 \tab 0.04 \tab 0.04 \tab 0.07 \tab 0.09 \cr
-   exp of AR(1) 0.6 \tab 200 \tab 0.03 \tab 0.03 \tab 0.06 \tab 0.06 \tab 0.11 \tab 0.04 \cr
-   AR(2) 1.4 -0.7 \tab 200 \tab 0.06 \tab 0.01 \tab 0.00 \tab 0.00 \tab 0.09 \tab 0.05 \cr
-   TAR 0.9 x inside abs(x) <= 1, -0.3 x outside \tab 200 \tab 0.92 \tab 0.77 \tab 0.88 \tab 0.97 \tab 0.13 \tab 0.05 \cr
-   \verb{bilinear 0.7 x[t-1] e[t-2]} \tab 200 \tab 0.84 \tab 0.73 \tab 0.28 \tab 0.23 \tab 0.96 \tab 0.96 \cr
-   \verb{NLMA e + 0.8 (e[t-1]^2 - 1)} \tab 200 \tab 0.94 \tab 0.92 \tab 1.00 \tab 1.00 \tab 0.96 \tab 0.40 \cr
-   ARCH(1) 0.2 + 0.7 x^2 \tab 200 \tab 0.82 \tab 0.77 \tab 0.30 \tab 0.24 \tab 0.99 \tab 0.95 \cr
-   GARCH(1,1) 0.1 0.1 0.85 \tab 200 \tab 0.21 \tab 0.18 \tab 0.09 \tab 0.07 \tab 0.36 \tab 0.52 \cr
-   AR(1) 0.8, t(5) innovations \tab 200 \tab 0.32 \tab 0.04 \tab 0.08 \tab 0.07 \tab 0.08 \tab 0.01 \cr
-   AR(1) 0.6 \tab 300 \tab 0.06 \tab 0.04 \tab 0.08 \tab 0.10 \tab 0.08 \tab 0.05 \cr
-   exp of AR(1) 0.6 \tab 300 \tab 0.06 \tab 0.02 \tab 0.08 \tab 0.07 \tab 0.07 \tab 0.04 \cr
-   AR(2) 1.4 -0.7 \tab 300 \tab 0.06 \tab 0.03 \tab 0.00 \tab 0.00 \tab 0.09 \tab 0.06 \cr
-   AR(1) 0.8, t(5) innovations \tab 300 \tab 0.37 \tab 0.04 \tab 0.08 \tab 0.10 \tab 0.06 \tab 0.05 \cr
-   AR(1) 0.6 \tab 500 \tab 0.07 \tab 0.08 \tab 0.06 \tab 0.11 \tab 0.04 \tab 0.02 \cr
-   exp of AR(1) 0.6 \tab 500 \tab 0.03 \tab 0.05 \tab 0.06 \tab 0.04 \tab 0.10 \tab 0.03 \cr
-   AR(2) 1.4 -0.7 \tab 500 \tab 0.04 \tab 0.02 \tab 0.00 \tab 0.00 \tab 0.08 \tab 0.08 \cr
-   TAR 0.9 x inside abs(x) <= 1, -0.3 x outside \tab 500 \tab 1.00 \tab 1.00 \tab 1.00 \tab 1.00 \tab 0.17 \tab 0.06 \cr
-   \verb{bilinear 0.7 x[t-1] e[t-2]} \tab 500 \tab 0.99 \tab 0.99 \tab 0.29 \tab 0.23 \tab 1.00 \tab 1.00 \cr
-   \verb{NLMA e + 0.8 (e[t-1]^2 - 1)} \tab 500 \tab 1.00 \tab 1.00 \tab 1.00 \tab 1.00 \tab 1.00 \tab 0.95 \cr
-   ARCH(1) 0.2 + 0.7 x^2 \tab 500 \tab 1.00 \tab 1.00 \tab 0.31 \tab 0.25 \tab 1.00 \tab 1.00 \cr
-   GARCH(1,1) 0.1 0.1 0.85 \tab 500 \tab 0.60 \tab 0.61 \tab 0.08 \tab 0.07 \tab 0.67 \tab 0.90 \cr
-   AR(1) 0.8, t(5) innovations \tab 500 \tab 0.44 \tab 0.03 \tab 0.06 \tab 0.08 \tab 0.07 \tab 0.06 \cr
+   \verb{AR(1) 0.6} \tab 200 \tab 0.07 \tab 0.04 \tab 0.06 \tab 0.06 \tab 0.07 \tab 0.06 \cr
+   \verb{exp of AR(1) 0.6} \tab 200 \tab 0.04 \tab 0.04 \tab 0.06 \tab 0.07 \tab 0.08 \tab 0.04 \cr
+   \verb{AR(2) 1.4 -0.7} \tab 200 \tab 0.06 \tab 0.04 \tab 0.00 \tab 0.00 \tab 0.10 \tab 0.06 \cr
+   \verb{TAR 0.9 x inside abs(x) <= 1, -0.3 x outside} \tab 200 \tab 0.94 \tab 0.73 \tab 0.85 \tab 0.96 \tab 0.11 \tab 0.03 \cr
+   \verb{bilinear 0.7 x[t-1] e[t-2]} \tab 200 \tab 0.84 \tab 0.68 \tab 0.28 \tab 0.23 \tab 0.96 \tab 0.94 \cr
+   \verb{NLMA e + 0.8 (e[t-1]^2 - 1)} \tab 200 \tab 0.94 \tab 0.92 \tab 1.00 \tab 1.00 \tab 0.95 \tab 0.41 \cr
+   \verb{ARCH(1) 0.2 + 0.7 x^2} \tab 200 \tab 0.80 \tab 0.75 \tab 0.29 \tab 0.23 \tab 0.99 \tab 0.95 \cr
+   \verb{GARCH(1,1) 0.1 0.1 0.85} \tab 200 \tab 0.18 \tab 0.16 \tab 0.08 \tab 0.06 \tab 0.34 \tab 0.52 \cr
+   \verb{AR(1) 0.8, t(5) innovations} \tab 200 \tab 0.29 \tab 0.04 \tab 0.09 \tab 0.08 \tab 0.08 \tab 0.03 \cr
+   \verb{AR(1) 0.6} \tab 300 \tab 0.04 \tab 0.06 \tab 0.07 \tab 0.10 \tab 0.10 \tab 0.06 \cr
+   \verb{exp of AR(1) 0.6} \tab 300 \tab 0.07 \tab 0.04 \tab 0.06 \tab 0.09 \tab 0.09 \tab 0.02 \cr
+   \verb{AR(2) 1.4 -0.7} \tab 300 \tab 0.07 \tab 0.03 \tab 0.01 \tab 0.00 \tab 0.12 \tab 0.06 \cr
+   \verb{AR(1) 0.8, t(5) innovations} \tab 300 \tab 0.38 \tab 0.06 \tab 0.09 \tab 0.13 \tab 0.07 \tab 0.06 \cr
+   \verb{sin(8 x) + 1.2 e} \tab 300 \tab 1.00 \tab 0.80 \tab 0.06 \tab 0.03 \tab 0.17 \tab 0.04 \cr
+   \verb{sin(3 x) + 1.5 e} \tab 300 \tab 0.98 \tab 0.89 \tab 0.03 \tab 0.06 \tab 0.30 \tab 0.09 \cr
+   \verb{logistic map 4 x (1 - x), noise 0.5 sd} \tab 300 \tab 1.00 \tab 1.00 \tab 1.00 \tab 1.00 \tab 0.99 \tab 0.05 \cr
+   \verb{Henon map, noise 0.5 sd} \tab 300 \tab 1.00 \tab 0.89 \tab 1.00 \tab 1.00 \tab 0.58 \tab 0.36 \cr
+   \verb{AR(1) 0.6} \tab 500 \tab 0.07 \tab 0.04 \tab 0.07 \tab 0.10 \tab 0.03 \tab 0.02 \cr
+   \verb{exp of AR(1) 0.6} \tab 500 \tab 0.02 \tab 0.04 \tab 0.04 \tab 0.04 \tab 0.07 \tab 0.04 \cr
+   \verb{AR(2) 1.4 -0.7} \tab 500 \tab 0.06 \tab 0.07 \tab 0.01 \tab 0.00 \tab 0.10 \tab 0.07 \cr
+   \verb{TAR 0.9 x inside abs(x) <= 1, -0.3 x outside} \tab 500 \tab 1.00 \tab 1.00 \tab 1.00 \tab 0.99 \tab 0.18 \tab 0.06 \cr
+   \verb{bilinear 0.7 x[t-1] e[t-2]} \tab 500 \tab 0.99 \tab 0.99 \tab 0.32 \tab 0.24 \tab 1.00 \tab 1.00 \cr
+   \verb{NLMA e + 0.8 (e[t-1]^2 - 1)} \tab 500 \tab 1.00 \tab 1.00 \tab 1.00 \tab 1.00 \tab 1.00 \tab 0.94 \cr
+   \verb{ARCH(1) 0.2 + 0.7 x^2} \tab 500 \tab 1.00 \tab 1.00 \tab 0.33 \tab 0.24 \tab 1.00 \tab 1.00 \cr
+   \verb{GARCH(1,1) 0.1 0.1 0.85} \tab 500 \tab 0.53 \tab 0.51 \tab 0.10 \tab 0.10 \tab 0.66 \tab 0.91 \cr
+   \verb{AR(1) 0.8, t(5) innovations} \tab 500 \tab 0.48 \tab 0.03 \tab 0.05 \tab 0.07 \tab 0.06 \tab 0.06 \cr
 }
 
 
-Cross analysis (\code{\link[=xi_ccf]{xi_ccf()}}, n = 300, lags 0 to 5, both directions, global test):\tabular{ll}{
-   pair \tab rejection rate \cr
-   independent AR(1) 0.5 pair \tab 0.044 \cr
-   independent AR(1) 0.9 pair \tab 0.048 \cr
-   independent AR(1) 0.95 pair \tab 0.063 \cr
-   spillover from iid x \tab 0.999 \cr
-   spillover from AR(1) 0.5 x \tab 1.000 \cr
+Cross analysis (\code{xi_ccf()}, n = 300, lags 0 to 5, both directions, global test):\tabular{ll}{
+   pair \tab rejection rate (standard error) \cr
+   independent AR(1) 0.5 pair \tab 0.035 (0.013) \cr
+   independent AR(1) 0.9 pair \tab 0.055 (0.016) \cr
+   independent AR(1) 0.95 pair \tab 0.070 (0.018) \cr
+   spillover from iid x \tab 1.000 (0.000) \cr
+   spillover from AR(1) 0.5 x \tab 0.995 (0.005) \cr
 }
 
 
-The goals met: size within 0.03 to 0.06 on the nulls at n = 300 (0.056, 0.058 and 0.060 in 500
-replications; under the residual null 0.038, 0.032 and 0.042 on the AR(1), the AR(2) and the t(5)
-innovations, and a conservative 0.022 on the exponential of an AR(1)); power at n = 500 of 0.99
-or more on TAR, NLMA, ARCH and bilinear series and 0.60 on GARCH; cross size 0.044 and 0.048 on
-pairs with phi = 0.5 and 0.9. Not met: at n = 200 the best established test finds the volatility
-models more often, BDS the ARCH(1) (0.99 against 0.82) and the bilinear series (0.96 against
-0.84), McLeod-Li the GARCH(1,1) of weak ARCH effect (0.52 against 0.21); and on pairs of AR(1)
-series with phi = 0.95 the cross test rejects 0.063 (standard error 0.008). Where weak volatility
-clustering in a short series is the one question, a test made for it, such as McLeod-Li, is the
-stronger choice.
+Where weak volatility clustering in a short series is the one question, a test made for it, such
+as McLeod-Li, is the stronger choice: at n = 200 it finds a GARCH(1,1) with a weak ARCH effect
+more often than this test.
 }
 
 \section{Surrogate scale}{

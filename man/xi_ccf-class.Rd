@@ -30,8 +30,8 @@ their names); ignored otherwise.}
 }
 \value{
 \code{as.data.frame()}: a data frame with columns \code{lead}, \code{follow}, \code{lag} (and \code{lag_time} for
-time series), \code{family}, \code{xi}, \code{p_pointwise}, \code{p_family}, \code{p_adjusted}, \code{significant} and
-\code{threshold}.
+time series), \code{family}, \code{xi}, \code{p_pointwise}, \code{p_adjusted}, \code{significant} and
+\code{threshold_pointwise}.
 \code{summary()}: an object of class \code{summary.xi_ccf}. \code{print()} and \code{plot()} return \code{x}
 invisibly.
 }
@@ -40,9 +40,8 @@ An \code{xi_ccf} object is what \code{\link[=xi_ccf]{xi_ccf()}} returns. \code{p
 statistics of both families with their p-values in the global test and marks; \code{summary()} gives the global
 test and the significant lags of each direction and family; \code{as.data.frame()} gives one row per
 direction, lag and family; \code{plot()} draws one panel per direction and family with the
-statistics as vertical bars, the pointwise thresholds as dashed lines, the thresholds of the
-global test over lag 0 and over the later lags as solid lines and significant lags in their own
-colour, with the answer of the global test under the figure's title and one legend below the
+coefficients as vertical bars, the pointwise thresholds as dashed lines and significant lags in
+their own colour, with the answer of the global test under the figure's title and one legend below the
 panels.
 }
 \examples{

@@ -39,9 +39,11 @@ only.}
 separate univariate IAAFT surrogates for each series, or \code{"shared_phases"}, multivariate
 IAAFT surrogates of the pair. See the section \emph{What is tested}.}
 
-\item{neighbours}{The number M of right nearest neighbours of the boosted xi, a whole number
-from 1 to 1024; by default \code{n / 10} within 20 to 50, or \code{n / 5} for series of fewer than 100
-values. \code{1} gives Chatterjee's xi. See the section \emph{Defaults}.}
+\item{neighbours}{The neighbour counts M of the boosted xi tested in both families: one or more
+different whole numbers from 1 to 1024, each smaller than the number of pairs at \code{max_lag}.
+By default (\code{NULL}) the values are tested at 5 and at \code{n / 10} within 20 to 50 (\code{n / 5} for
+series of fewer than 100 values), the magnitudes at the latter, each capped below the number of
+pairs. \code{1} tests Chatterjee's xi itself. See the section \emph{Defaults}.}
 
 \item{ties}{How ties are handled: \code{"chatterjee"} (the default), Chatterjee's definition, or
 \code{"position"}, the rule of the package's registered routines (ties in x kept in their order of
@@ -62,16 +64,20 @@ section \emph{Ends that do not match}. Not used with \code{null = "residuals"}.}
 An object of class \code{xi_ccf} (see \link{xi_ccf-class}), a list with
 \describe{
 \item{\code{lag}}{the lags, \code{0:max_lag}.}
-\item{\code{xi}}{an array of statistics with dimensions lag x direction x family.}
-\item{\code{p_pointwise}, \code{p_family}, \code{p_adjusted}, \code{significant}, \code{threshold_pointwise}}{arrays
-of the same shape: p-values against the surrogates' values at the same lag and direction,
-against the family maxima and in the global test (see \code{\link[=xi_acf]{xi_acf()}}), the lags the global
-test declares, and the pointwise thresholds.}
-\item{\code{threshold}}{the thresholds of the global test, a matrix of lag groups (\code{lag0},
-\code{lagged}) x families.}
+\item{\code{xi}}{Chatterjee's xi of every lag and direction, an array lag x direction x family.}
+\item{\code{p_pointwise}, \code{p_adjusted}, \code{significant}, \code{threshold_pointwise}}{arrays of the same
+shape: the coefficients' p-values against the surrogates' coefficients at the same lag
+and direction, the smallest p-value of each cell's tested statistics in the global test
+(see \code{\link[=xi_acf]{xi_acf()}}), the cells the global test declares, and the coefficients' pointwise
+thresholds.}
+\item{\code{statistics}}{the boosted xi of every cell and neighbour count computed, an array
+lag x direction x neighbours x family.}
+\item{\code{tests}}{the families of the global test, as in \code{\link[=xi_acf]{xi_acf()}}; lag 0 and the later lags
+are tested against maxima of their own within each family.}
 \item{\code{p_global}}{the p-value of the global test.}
 \item{\code{null}}{the surrogate statistics: \code{pointwise}, an array lag x direction x family x
-\code{n_surr}, and \code{max}, an array \code{n_surr} x lag group x family of family maxima.}
+\code{n_surr} of the coefficients, and \code{max}, an array \code{n_surr} x lag group x test of the
+maxima of every family of the global test.}
 \item{\code{series}}{the names of \code{x} and \code{y}.}
 \item{\code{settings}}{the settings of the analysis, with \code{window}, the common time window of
 two time series, and \code{rows}, the rows analysed.}
@@ -81,10 +87,11 @@ two time series, and \code{rows}, the rows analysed.}
 Measures how far one series is a function of the other at lags 0 to \code{max_lag}, in both lead
 directions: the "x -> y" value at lag k is the xi of \code{x[t]} and \code{y[t + k]}, how far \code{y}, k steps
 later, is a function of \code{x} now; the "y -> x" value is the xi of \code{y[t]} and \code{x[t + k]}. Since xi
-is not symmetric, the two directions differ even at lag 0. The statistic is the boosted xi of
-\code{\link[=xi_cor]{xi_cor()}} with \code{neighbours} neighbours, computed on the values (\code{"values"}) and on their
-magnitudes (\code{"magnitudes"}, both series' distances from their medians in ranks), which see a
-dependence of one series' volatility on the other.
+is not symmetric, the two directions differ even at lag 0. The reported value is Chatterjee's
+xi, computed on the values (\code{"values"}) and on their magnitudes (\code{"magnitudes"}, both series'
+distances from their medians in ranks), which see a dependence of one series' volatility on the
+other; the test uses the boosted xi of \code{\link[=xi_cor]{xi_cor()}} at a few neighbour counts, as \code{\link[=xi_acf]{xi_acf()}} does
+(section \emph{What is reported and what is tested}).
 }
 \section{What is tested}{
 
@@ -102,7 +109,7 @@ tightly coupled at lag 0 as the two spectra allow, whatever the data's own coupl
 lost the data's lead-lag structure: the lag-0 test almost never fires, even on strong
 simultaneous dependence, and the lagged test fires on any linear lagged coupling. Use it to
 reproduce results obtained with it, not to decide whether two series depend on each other.
-Measured with \code{bench/null-rates.R} (n = 300, 5 lags, 99 surrogates, M = 20 neighbours, 100 pairs
+Measured with \code{bench/studies/null-rates.R} (n = 300, 5 lags, 99 surrogates, M = 20 neighbours, 100 pairs
 a row, x an AR(1) with phi = 0.5 and noise of standard deviation 1 unless said otherwise): the
 share of pairs with a lag-0 statistic declared / a later-lag statistic declared / a rejection
 of the global test at 5 \%:\tabular{lll}{

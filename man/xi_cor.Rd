@@ -58,8 +58,8 @@ neighbours (Lin and Han, 2023): with S_M the sum over d = 1..M of sum_i |r_{i+d}
 = 1 - S_M / E(S_M), E(S_M) being its value under independence ((n + 1) / 3 times the number of
 compared pairs without ties in \code{y}; under Chatterjee's rule with ties, 2 sum l_i (n - l_i) / (n
 (n - 1)) times it). \code{neighbours = 1} is Chatterjee's xi. The boosted xi estimates the same
-dependence, with more power against smooth alternatives; it is the statistic of the lagged
-analyses, whose default is M = 5.
+dependence, with more power against smooth alternatives; the lagged analyses test it at a few
+neighbour counts and report Chatterjee's xi.
 }
 
 \section{Heavily tied series}{
@@ -68,7 +68,7 @@ IAAFT surrogates keep a series' values, ties included, but cannot keep the seria
 a coarsely discretised series. The lagged analyses warn when a series takes fewer than 5
 distinct values: on such series the surrogate null is known to be approximate.
 Measured with the defaults of \code{\link[=xi_acf]{xi_acf()}} (5 lags, global test at 5 \%, 39 surrogates, 500 series
-of n = 200 a row; \code{bench/null-breakers.R} in the source repository), an AR(1) with phi = 0.6 was
+of n = 200 a row; \code{bench/studies/null-breakers.R} in the source repository), an AR(1) with phi = 0.6 was
 rejected 5.0 \% of the time; cut at its terciles into 3 levels, 20 \%; cut at 0 into 2 levels,
 43 \%; Poisson counts (about 8 distinct values) were rejected 6.4 \% of the time. Rounded series
 with 7 levels or more, and counts, are safe; series with 2 to 4 levels are not.

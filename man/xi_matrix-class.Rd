@@ -32,8 +32,8 @@ replaces the overall title; ignored otherwise.}
 }
 \value{
 \code{as.data.frame()}: a data frame with columns \code{lead}, \code{follow}, \code{lag} (and \code{lag_time} for
-time series), \code{family}, \code{xi}, \code{p_family}, \code{p_adjusted}, \code{significant} and \code{threshold}. \code{summary()}: an
-object of class \code{summary.xi_matrix}. \code{print()} and \code{plot()} return \code{x} invisibly.
+time series), \code{family}, \code{xi}, \code{p_adjusted} and \code{significant}. \code{summary()}: an object of class
+\code{summary.xi_matrix}. \code{print()} and \code{plot()} return \code{x} invisibly.
 }
 \description{
 An \code{xi_matrix} object is what \code{\link[=xi_matrix]{xi_matrix()}} returns. \code{print()} shows the global test and the

@@ -36,9 +36,11 @@ along the rows, one series per column, at least two columns, no missing values a
 separate univariate IAAFT surrogates for each series, or \code{"shared_phases"}, multivariate
 IAAFT surrogates of all series together.}
 
-\item{neighbours}{The number M of right nearest neighbours of the boosted xi, a whole number
-from 1 to 1024; by default \code{n / 10} within 20 to 50, or \code{n / 5} for series of fewer than 100
-values. \code{1} gives Chatterjee's xi. See the section \emph{Defaults}.}
+\item{neighbours}{The neighbour counts M of the boosted xi tested in both families: one or more
+different whole numbers from 1 to 1024, each smaller than the number of pairs at \code{max_lag}.
+By default (\code{NULL}) the values are tested at 5 and at \code{n / 10} within 20 to 50 (\code{n / 5} for
+series of fewer than 100 values), the magnitudes at the latter, each capped below the number of
+pairs. \code{1} tests Chatterjee's xi itself. See the section \emph{Defaults}.}
 
 \item{ties}{How ties are handled: \code{"chatterjee"} (the default), Chatterjee's definition, or
 \code{"position"}, the rule of the package's registered routines (ties in x kept in their order of
@@ -58,26 +60,28 @@ section \emph{Ends that do not match}. Not used with \code{null = "residuals"}.}
 \value{
 An object of class \code{xi_matrix} (see \link{xi_matrix-class}), a list with
 \describe{
-\item{\code{xi}}{the lagged xi matrices, an array of dimensions k x k x (\code{max_lag} + 1) x
+\item{\code{xi}}{the lagged matrices of Chatterjee's xi, an array of dimensions k x k x (\code{max_lag} + 1) x
 families with dimnames \code{lead}, \code{follow} (the column names), \code{lag} and \code{family}.}
-\item{\code{p_family}, \code{p_adjusted}, \code{significant}}{arrays of the same shape: the p-values of
-the cross pairs against their family's surrogate maxima and in the global test (see
-\code{\link[=xi_acf]{xi_acf()}}; \code{NA} on the diagonal), and the cells the global test declares.}
-\item{\code{threshold}}{the thresholds of the global test, a matrix of lag groups (\code{lag0},
-\code{lagged}) x families.}
+\item{\code{p_adjusted}, \code{significant}}{arrays of the same shape: the smallest p-value of each
+cross pair's tested statistics in the global test (see \code{\link[=xi_acf]{xi_acf()}}; \code{NA} on the
+diagonal), and the cells the global test declares.}
+\item{\code{statistics}}{the boosted xi of every cell and neighbour count computed, an array k x
+k x (\code{max_lag} + 1) x neighbours x family.}
+\item{\code{tests}}{the families of the global test, as in \code{\link[=xi_acf]{xi_acf()}}.}
 \item{\code{p_global}}{the p-value of the global test.}
-\item{\code{null}}{\code{max}, an array \code{n_surr} x lag group x family of the surrogates' family
-maxima.}
+\item{\code{null}}{\code{max}, an array \code{n_surr} x lag group x test of the surrogates' maxima in
+every family of the global test.}
 \item{\code{settings}}{the settings of the analysis, with \code{rows}, the rows analysed.}
 }
 }
 \description{
 Measures, for every ordered pair of series and every lag from 0 to \code{max_lag}, how far one series
-is a function of the other: cell \verb{[i, j, k, family]} is the boosted xi (\code{\link[=xi_cor]{xi_cor()}}) of series i
+is a function of the other: cell \verb{[i, j, k, family]} is Chatterjee's xi (\code{\link[=xi_cor]{xi_cor()}}) of series i
 at time t and series j at time t + k, how far series j, k steps later, is a function of series i
 now, on the values (\code{"values"}) or on their magnitudes (\code{"magnitudes"}). The matrix of each lag
 is not symmetric. On the diagonal stand, at lag 0, each series against itself, and at later
-lags its xi autocorrelation.
+lags its xi autocorrelation. The test uses the boosted xi at a few neighbour counts, as
+\code{\link[=xi_acf]{xi_acf()}} does (section \emph{What is reported and what is tested}).
 }
 \section{What is tested}{
 

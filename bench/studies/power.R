@@ -2,16 +2,19 @@
 # with peer tests run on the same simulated series.
 #
 #   R_LIBS=<library with morva> Rscript bench/studies/power.R [reps] [n...] [--prototype]
-#     [--models=i,j,...] [--no-cross]
+#     [--models=i,j,...] [--no-cross] [--report-only]
 #
 # reps (default 50) replications a row; n (default 200 300 500): the univariate models run at
-# n = 200 and 500, the null models and the cross rows at n = 300. --models= runs only those
-# univariate models (by their number in the list below; --models= alone runs none), --no-cross no
-# cross rows, so that single rows can be rerun at more replications. --prototype computes the morva
-# columns with the R prototype of bench/studies/prototype.R (at the defaults chosen by
-# bench/studies/tune-defaults.R) instead of the package; it is used by itself when the installed morva has
-# no residual null yet. Writes a markdown table to stdout and bench/studies/out/power.csv.
-# MORVA_STUDY_CORES (default 1) runs replications in parallel.
+# n = 200 and 500, the null models, the oscillating and chaotic models and the cross rows at
+# n = 300. --models= runs only those univariate models (by their number in the list below;
+# --models= alone runs none), --no-cross no cross rows, so that single rows can be rerun at more
+# replications. --prototype computes the morva columns with the R prototype of
+# bench/studies/prototype.R (at the defaults chosen by bench/studies/tune-defaults.R) instead of
+# the package. Writes the tables with their goals to stdout. A full run (every row, the package)
+# saves its rates in bench/studies/results/power*.csv and the table that ?xi_acf and the vignette
+# show in inst/studies/power.md; --report-only remakes that table from the saved rates. Partial
+# runs save theirs in bench/studies/out/. MORVA_STUDY_CORES (default 1) runs replications in
+# parallel.
 #
 # Replication `rep` of model `i` at length n simulates its series after
 # set.seed(10000 * n + 1000 * i + rep) (cross rows: i = 101 to 105); every test of it then starts
@@ -36,6 +39,7 @@ models_arg <- sub("^--models=", "", grep("^--models=", args, value = TRUE))
 chosen_models <- if (length(models_arg) == 0) NULL else
   as.integer(strsplit(models_arg, ",", fixed = TRUE)[[1]])
 run_cross_rows <- !"--no-cross" %in% args
+report_only <- "--report-only" %in% args
 reps <- if (length(numbers) >= 1 && !is.na(numbers[1])) numbers[1] else 50L
 sizes <- if (length(numbers) >= 2) numbers[-1] else c(200L, 300L, 500L)
 cores <- as.integer(Sys.getenv("MORVA_STUDY_CORES", "1"))
@@ -199,18 +203,26 @@ goal <- function(model, n, role, rate) {
   ""
 }
 
+full_run <- is.null(chosen_models) && run_cross_rows && setequal(sizes, c(200L, 300L, 500L)) &&
+  !use_prototype
+results_dir <- file.path(script_dir, "results")
 started <- Sys.time()
-rows <- list()
-for (n in sizes) {
-  chosen <- if (n == 300) rows_at_300 else seq_len(9)
-  if (!is.null(chosen_models)) chosen <- intersect(chosen, chosen_models)
-  for (i in chosen) {
-    rows[[length(rows) + 1]] <- run_univariate(univariate[[i]], i, n)
+if (report_only) {
+  table <- utils::read.csv(file.path(results_dir, "power.csv"), check.names = FALSE)
+  cross_table <- utils::read.csv(file.path(results_dir, "power-cross.csv"), check.names = FALSE)
+} else {
+  rows <- list()
+  for (n in sizes) {
+    chosen <- if (n == 300) rows_at_300 else seq_len(9)
+    if (!is.null(chosen_models)) chosen <- intersect(chosen, chosen_models)
+    for (i in chosen) {
+      rows[[length(rows) + 1]] <- run_univariate(univariate[[i]], i, n)
+    }
   }
-}
-table <- do.call(rbind, rows)
-cross_table <- if (300 %in% sizes && run_cross_rows) {
-  do.call(rbind, lapply(seq_along(cross), function(i) run_cross(cross[[i]], 100 + i, 300)))
+  table <- do.call(rbind, rows)
+  cross_table <- if (300 %in% sizes && run_cross_rows) {
+    do.call(rbind, lapply(seq_along(cross), function(i) run_cross(cross[[i]], 100 + i, 300)))
+  }
 }
 elapsed <- as.numeric(Sys.time() - started, units = "secs")
 
@@ -235,56 +247,58 @@ if (!is.null(table)) {
     }
     paste(g, collapse = "; ")
   }, character(1))
+}
+# A full run's rates are the saved output that the help page and the vignette are made from.
+saved_dir <- if (full_run) results_dir else out_dir
+if (!report_only && !is.null(table)) {
+  utils::write.csv(table[names(table) != "goals"], file.path(saved_dir, "power.csv"),
+                   row.names = FALSE)
+}
+if (!report_only && !is.null(cross_table)) {
+  utils::write.csv(cross_table, file.path(saved_dir, "power-cross.csv"), row.names = FALSE)
+}
 
-  utils::write.csv(table, file.path(out_dir, "power.csv"), row.names = FALSE)
-}
-if (!is.null(cross_table)) {
-  utils::write.csv(cross_table, file.path(out_dir, "power-cross.csv"), row.names = FALSE)
+cross_goal <- function(i) {
+  rate <- cross_table$cross[i]
+  if (cross[[i]]$role == "size") {
+    sprintf("size in [0.03, 0.06]: %s", if (rate >= 0.03 && rate <= 0.06) "met" else "MISSED")
+  } else {
+    sprintf("power >= 0.8: %s", if (rate >= 0.8) "met" else "MISSED")
+  }
 }
 
-report <- c(
-  sprintf("Rejection rates at 5 %%, %s replications a row, %d surrogates; morva %s.", 
-          paste(unique(c(table$reps, cross_table$reps)), collapse = " or "), n_surr,
-          if (use_prototype) {
-            sprintf("from the R prototype (M = %d, lags 1 to %d%s)", prototype_m, prototype_window,
-                    if (is.null(prototype_end_share)) "" else
-                      sprintf(", end matching over %.0f %%", 100 * prototype_end_share))
-          } else {
-            sprintf("%s at its defaults", format(utils::packageVersion("morva")))
-          }),
-  ""
-)
-if (!is.null(table)) {
-  columns <- c("surrogate", "residual", paste0(peer_names, "_z"))
-  report <- c(report,
-    paste("| model | n | reps | surrogates | residuals | Teraesvirta | White | BDS | McLeod-Li |",
-          "goals |"),
-    "|---|---|---|---|---|---|---|---|---|---|",
-    vapply(seq_len(nrow(table)), function(i) {
-      paste("|", table$model[i], "|", table$n[i], "|", table$reps[i], "|",
-            paste(sprintf("%.2f", unlist(table[i, columns])), collapse = " | "), "|",
-            table$goals[i], "|")
-    }, ""))
+# The tables in markdown; with_goals adds the goal each row is held to.
+report <- function(with_goals) {
+  out <- sprintf("Rejection rates at 5 %%, %s replications a row, %d surrogates.",
+                 paste(unique(c(table$reps, cross_table$reps)), collapse = " or "), n_surr)
+  if (!is.null(table)) {
+    columns <- c("surrogate", "residual", paste0(peer_names, "_z"))
+    out <- c(out, "",
+      paste0("| model | n | surrogates | residuals | Teraesvirta | White | BDS | McLeod-Li |",
+             if (with_goals) " goals |"),
+      paste0("|---|---|---|---|---|---|---|---|", if (with_goals) "---|"),
+      vapply(seq_len(nrow(table)), function(i) {
+        paste0("| `", table$model[i], "` | ", table$n[i], " | ",
+               paste(sprintf("%.2f", unlist(table[i, columns])), collapse = " | "), " |",
+               if (with_goals) paste0(" ", table$goals[i], " |"))
+      }, ""))
+  }
+  if (!is.null(cross_table)) {
+    out <- c(out, "",
+      "Cross analysis (`xi_ccf()`, n = 300, lags 0 to 5, both directions, global test):", "",
+      paste0("| pair | rejection rate (standard error) |", if (with_goals) " goal |"),
+      paste0("|---|---|", if (with_goals) "---|"),
+      vapply(seq_len(nrow(cross_table)), function(i) {
+        rate <- cross_table$cross[i]
+        paste0(sprintf("| %s | %.3f (%.3f) |", cross_table$model[i], rate,
+                       sqrt(rate * (1 - rate) / cross_table$reps[i])),
+               if (with_goals) paste0(" ", cross_goal(i), " |"))
+      }, ""))
+  }
+  out
 }
-if (!is.null(cross_table)) {
-  report <- c(report, "",
-    "Cross analysis (xi_ccf, n = 300, lags 0 to 5, both directions, global test):", "",
-    "| pair | reps | rejection rate (standard error) | goal |", "|---|---|---|---|",
-    vapply(seq_len(nrow(cross_table)), function(i) {
-      rate <- cross_table$cross[i]
-      standard_error <- sqrt(rate * (1 - rate) / cross_table$reps[i])
-      g <- if (cross[[i]]$role == "size") {
-        sprintf("size in [0.03, 0.06]: %s", if (rate >= 0.03 && rate <= 0.06) "met" else "MISSED")
-      } else {
-        sprintf("power >= 0.8: %s", if (rate >= 0.8) "met" else "MISSED")
-      }
-      sprintf("| %s | %d | %.3f (%.3f) | %s |", cross_table$model[i], cross_table$reps[i], rate,
-              standard_error, g)
-    }, ""))
-}
-cat(report, sep = "\n")
+cat(report(TRUE), sep = "\n")
 cat(sprintf("\n%.0f s\n", elapsed))
-# The help page of xi_acf() and the vignette show this file.
-if (!is.null(table) && !is.null(cross_table) && !use_prototype) {
-  writeLines(report, file.path(script_dir, "..", "..", "inst", "studies", "power.md"))
+if (full_run || report_only) {
+  writeLines(report(FALSE), file.path(script_dir, "..", "..", "inst", "studies", "power.md"))
 }

@@ -4,7 +4,7 @@
 library(morva)
 
 set.seed(2024)
-a <- xi_acf(log(lynx), max_lag = 10, n_surr = 199, neighbours = 5)
+a <- xi_acf(log(lynx), max_lag = 10, n_surr = 199)
 dir.create(file.path("man", "figures"), recursive = TRUE, showWarnings = FALSE)
 path <- file.path("man", "figures", "README-lynx-xi-acf.png")
 grDevices::png(path, width = 900, height = 600, res = 110)

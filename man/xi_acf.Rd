@@ -186,44 +186,44 @@ BDS (m = 2, eps = one standard deviation) on the residuals of an AR fit, and McL
 best. The AR(1) with t(5) innovations is a null of the residual test only. A rate near 0.05 is
 known to about 0.02 from 100 replications, 0.01 from 500.
 
-Rejection rates at 5 \%, 200 replications a row, 99 surrogates.\tabular{llllllll}{
-   model \tab n \tab surrogates \tab residuals \tab Teraesvirta \tab White \tab BDS \tab McLeod-Li \cr
-   \verb{AR(1) 0.6} \tab 200 \tab 0.07 \tab 0.04 \tab 0.06 \tab 0.06 \tab 0.07 \tab 0.06 \cr
-   \verb{exp of AR(1) 0.6} \tab 200 \tab 0.04 \tab 0.04 \tab 0.06 \tab 0.07 \tab 0.08 \tab 0.04 \cr
-   \verb{AR(2) 1.4 -0.7} \tab 200 \tab 0.06 \tab 0.04 \tab 0.00 \tab 0.00 \tab 0.10 \tab 0.06 \cr
-   \verb{TAR 0.9 x inside abs(x) <= 1, -0.3 x outside} \tab 200 \tab 0.94 \tab 0.73 \tab 0.85 \tab 0.96 \tab 0.11 \tab 0.03 \cr
-   \verb{bilinear 0.7 x[t-1] e[t-2]} \tab 200 \tab 0.84 \tab 0.68 \tab 0.28 \tab 0.23 \tab 0.96 \tab 0.94 \cr
-   \verb{NLMA e + 0.8 (e[t-1]^2 - 1)} \tab 200 \tab 0.94 \tab 0.92 \tab 1.00 \tab 1.00 \tab 0.95 \tab 0.41 \cr
-   \verb{ARCH(1) 0.2 + 0.7 x^2} \tab 200 \tab 0.80 \tab 0.75 \tab 0.29 \tab 0.23 \tab 0.99 \tab 0.95 \cr
-   \verb{GARCH(1,1) 0.1 0.1 0.85} \tab 200 \tab 0.18 \tab 0.16 \tab 0.08 \tab 0.06 \tab 0.34 \tab 0.52 \cr
-   \verb{AR(1) 0.8, t(5) innovations} \tab 200 \tab 0.29 \tab 0.04 \tab 0.09 \tab 0.08 \tab 0.08 \tab 0.03 \cr
-   \verb{AR(1) 0.6} \tab 300 \tab 0.04 \tab 0.06 \tab 0.07 \tab 0.10 \tab 0.10 \tab 0.06 \cr
-   \verb{exp of AR(1) 0.6} \tab 300 \tab 0.07 \tab 0.04 \tab 0.06 \tab 0.09 \tab 0.09 \tab 0.02 \cr
-   \verb{AR(2) 1.4 -0.7} \tab 300 \tab 0.07 \tab 0.03 \tab 0.01 \tab 0.00 \tab 0.12 \tab 0.06 \cr
-   \verb{AR(1) 0.8, t(5) innovations} \tab 300 \tab 0.38 \tab 0.06 \tab 0.09 \tab 0.13 \tab 0.07 \tab 0.06 \cr
-   \verb{sin(8 x) + 1.2 e} \tab 300 \tab 1.00 \tab 0.80 \tab 0.06 \tab 0.03 \tab 0.17 \tab 0.04 \cr
-   \verb{sin(3 x) + 1.5 e} \tab 300 \tab 0.98 \tab 0.89 \tab 0.03 \tab 0.06 \tab 0.30 \tab 0.09 \cr
-   \verb{logistic map 4 x (1 - x), noise 0.5 sd} \tab 300 \tab 1.00 \tab 1.00 \tab 1.00 \tab 1.00 \tab 0.99 \tab 0.05 \cr
-   \verb{Henon map, noise 0.5 sd} \tab 300 \tab 1.00 \tab 0.89 \tab 1.00 \tab 1.00 \tab 0.58 \tab 0.36 \cr
-   \verb{AR(1) 0.6} \tab 500 \tab 0.07 \tab 0.04 \tab 0.07 \tab 0.10 \tab 0.03 \tab 0.02 \cr
-   \verb{exp of AR(1) 0.6} \tab 500 \tab 0.02 \tab 0.04 \tab 0.04 \tab 0.04 \tab 0.07 \tab 0.04 \cr
-   \verb{AR(2) 1.4 -0.7} \tab 500 \tab 0.06 \tab 0.07 \tab 0.01 \tab 0.00 \tab 0.10 \tab 0.07 \cr
-   \verb{TAR 0.9 x inside abs(x) <= 1, -0.3 x outside} \tab 500 \tab 1.00 \tab 1.00 \tab 1.00 \tab 0.99 \tab 0.18 \tab 0.06 \cr
-   \verb{bilinear 0.7 x[t-1] e[t-2]} \tab 500 \tab 0.99 \tab 0.99 \tab 0.32 \tab 0.24 \tab 1.00 \tab 1.00 \cr
-   \verb{NLMA e + 0.8 (e[t-1]^2 - 1)} \tab 500 \tab 1.00 \tab 1.00 \tab 1.00 \tab 1.00 \tab 1.00 \tab 0.94 \cr
-   \verb{ARCH(1) 0.2 + 0.7 x^2} \tab 500 \tab 1.00 \tab 1.00 \tab 0.33 \tab 0.24 \tab 1.00 \tab 1.00 \cr
-   \verb{GARCH(1,1) 0.1 0.1 0.85} \tab 500 \tab 0.53 \tab 0.51 \tab 0.10 \tab 0.10 \tab 0.66 \tab 0.91 \cr
-   \verb{AR(1) 0.8, t(5) innovations} \tab 500 \tab 0.48 \tab 0.03 \tab 0.05 \tab 0.07 \tab 0.06 \tab 0.06 \cr
+Rejection rates at 5 \%, 99 surrogates; \code{reps} replications a row.\tabular{lllllllll}{
+   model \tab n \tab reps \tab surrogates \tab residuals \tab Teraesvirta \tab White \tab BDS \tab McLeod-Li \cr
+   \verb{AR(1) 0.6} \tab 200 \tab 200 \tab 0.07 \tab 0.04 \tab 0.06 \tab 0.06 \tab 0.07 \tab 0.06 \cr
+   \verb{exp of AR(1) 0.6} \tab 200 \tab 200 \tab 0.04 \tab 0.04 \tab 0.06 \tab 0.07 \tab 0.08 \tab 0.04 \cr
+   \verb{AR(2) 1.4 -0.7} \tab 200 \tab 200 \tab 0.06 \tab 0.04 \tab 0.00 \tab 0.00 \tab 0.10 \tab 0.06 \cr
+   \verb{TAR 0.9 x inside abs(x) <= 1, -0.3 x outside} \tab 200 \tab 200 \tab 0.94 \tab 0.73 \tab 0.85 \tab 0.96 \tab 0.11 \tab 0.03 \cr
+   \verb{bilinear 0.7 x[t-1] e[t-2]} \tab 200 \tab 200 \tab 0.84 \tab 0.68 \tab 0.28 \tab 0.23 \tab 0.96 \tab 0.94 \cr
+   \verb{NLMA e + 0.8 (e[t-1]^2 - 1)} \tab 200 \tab 200 \tab 0.94 \tab 0.92 \tab 1.00 \tab 1.00 \tab 0.95 \tab 0.41 \cr
+   \verb{ARCH(1) 0.2 + 0.7 x^2} \tab 200 \tab 200 \tab 0.80 \tab 0.75 \tab 0.29 \tab 0.23 \tab 0.99 \tab 0.95 \cr
+   \verb{GARCH(1,1) 0.1 0.1 0.85} \tab 200 \tab 200 \tab 0.18 \tab 0.16 \tab 0.08 \tab 0.06 \tab 0.34 \tab 0.52 \cr
+   \verb{AR(1) 0.8, t(5) innovations} \tab 200 \tab 200 \tab 0.29 \tab 0.04 \tab 0.09 \tab 0.08 \tab 0.08 \tab 0.03 \cr
+   \verb{AR(1) 0.6} \tab 300 \tab 500 \tab 0.06 \tab 0.05 \tab 0.08 \tab 0.10 \tab 0.08 \tab 0.05 \cr
+   \verb{exp of AR(1) 0.6} \tab 300 \tab 500 \tab 0.06 \tab 0.04 \tab 0.08 \tab 0.07 \tab 0.07 \tab 0.04 \cr
+   \verb{AR(2) 1.4 -0.7} \tab 300 \tab 500 \tab 0.06 \tab 0.03 \tab 0.00 \tab 0.00 \tab 0.09 \tab 0.06 \cr
+   \verb{AR(1) 0.8, t(5) innovations} \tab 300 \tab 500 \tab 0.38 \tab 0.04 \tab 0.08 \tab 0.10 \tab 0.06 \tab 0.05 \cr
+   \verb{sin(8 x) + 1.2 e} \tab 300 \tab 200 \tab 1.00 \tab 0.80 \tab 0.06 \tab 0.03 \tab 0.17 \tab 0.04 \cr
+   \verb{sin(3 x) + 1.5 e} \tab 300 \tab 200 \tab 0.98 \tab 0.89 \tab 0.03 \tab 0.06 \tab 0.30 \tab 0.09 \cr
+   \verb{logistic map 4 x (1 - x), noise 0.5 sd} \tab 300 \tab 200 \tab 1.00 \tab 1.00 \tab 1.00 \tab 1.00 \tab 0.99 \tab 0.05 \cr
+   \verb{Henon map, noise 0.5 sd} \tab 300 \tab 200 \tab 1.00 \tab 0.89 \tab 1.00 \tab 1.00 \tab 0.58 \tab 0.36 \cr
+   \verb{AR(1) 0.6} \tab 500 \tab 200 \tab 0.07 \tab 0.04 \tab 0.07 \tab 0.10 \tab 0.03 \tab 0.02 \cr
+   \verb{exp of AR(1) 0.6} \tab 500 \tab 200 \tab 0.02 \tab 0.04 \tab 0.04 \tab 0.04 \tab 0.07 \tab 0.04 \cr
+   \verb{AR(2) 1.4 -0.7} \tab 500 \tab 200 \tab 0.06 \tab 0.07 \tab 0.01 \tab 0.00 \tab 0.10 \tab 0.07 \cr
+   \verb{TAR 0.9 x inside abs(x) <= 1, -0.3 x outside} \tab 500 \tab 200 \tab 1.00 \tab 1.00 \tab 1.00 \tab 0.99 \tab 0.18 \tab 0.06 \cr
+   \verb{bilinear 0.7 x[t-1] e[t-2]} \tab 500 \tab 200 \tab 0.99 \tab 0.99 \tab 0.32 \tab 0.24 \tab 1.00 \tab 1.00 \cr
+   \verb{NLMA e + 0.8 (e[t-1]^2 - 1)} \tab 500 \tab 200 \tab 1.00 \tab 1.00 \tab 1.00 \tab 1.00 \tab 1.00 \tab 0.94 \cr
+   \verb{ARCH(1) 0.2 + 0.7 x^2} \tab 500 \tab 200 \tab 1.00 \tab 1.00 \tab 0.33 \tab 0.24 \tab 1.00 \tab 1.00 \cr
+   \verb{GARCH(1,1) 0.1 0.1 0.85} \tab 500 \tab 200 \tab 0.53 \tab 0.51 \tab 0.10 \tab 0.10 \tab 0.66 \tab 0.91 \cr
+   \verb{AR(1) 0.8, t(5) innovations} \tab 500 \tab 200 \tab 0.48 \tab 0.03 \tab 0.05 \tab 0.07 \tab 0.06 \tab 0.06 \cr
 }
 
 
-Cross analysis (\code{xi_ccf()}, n = 300, lags 0 to 5, both directions, global test):\tabular{ll}{
-   pair \tab rejection rate (standard error) \cr
-   independent AR(1) 0.5 pair \tab 0.035 (0.013) \cr
-   independent AR(1) 0.9 pair \tab 0.055 (0.016) \cr
-   independent AR(1) 0.95 pair \tab 0.070 (0.018) \cr
-   spillover from iid x \tab 1.000 (0.000) \cr
-   spillover from AR(1) 0.5 x \tab 0.995 (0.005) \cr
+Cross analysis (\code{xi_ccf()}, n = 300, lags 0 to 5, both directions, global test):\tabular{lll}{
+   pair \tab reps \tab rejection rate (standard error) \cr
+   independent AR(1) 0.5 pair \tab 200 \tab 0.035 (0.013) \cr
+   independent AR(1) 0.9 pair \tab 200 \tab 0.055 (0.016) \cr
+   independent AR(1) 0.95 pair \tab 200 \tab 0.070 (0.018) \cr
+   spillover from iid x \tab 200 \tab 1.000 (0.000) \cr
+   spillover from AR(1) 0.5 x \tab 200 \tab 0.995 (0.005) \cr
 }
 
 

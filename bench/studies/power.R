@@ -13,7 +13,8 @@
 # the package. Writes the tables with their goals to stdout. A full run (every row, the package)
 # saves its rates in bench/studies/results/power*.csv and the table that ?xi_acf and the vignette
 # show in inst/studies/power.md; --report-only remakes that table from the saved rates. Partial
-# runs save theirs in bench/studies/out/. MORVA_STUDY_CORES (default 1) runs replications in
+# runs save theirs in bench/studies/out/; a row rerun at more replications replaces its row of
+# the saved rates by hand (the column reps says how many each row has). MORVA_STUDY_CORES (default 1) runs replications in
 # parallel.
 #
 # Replication `rep` of model `i` at length n simulates its series after
@@ -269,16 +270,15 @@ cross_goal <- function(i) {
 
 # The tables in markdown; with_goals adds the goal each row is held to.
 report <- function(with_goals) {
-  out <- sprintf("Rejection rates at 5 %%, %s replications a row, %d surrogates.",
-                 paste(unique(c(table$reps, cross_table$reps)), collapse = " or "), n_surr)
+  out <- sprintf("Rejection rates at 5 %%, %d surrogates; `reps` replications a row.", n_surr)
   if (!is.null(table)) {
     columns <- c("surrogate", "residual", paste0(peer_names, "_z"))
     out <- c(out, "",
-      paste0("| model | n | surrogates | residuals | Teraesvirta | White | BDS | McLeod-Li |",
+      paste0("| model | n | reps | surrogates | residuals | Teraesvirta | White | BDS | McLeod-Li |",
              if (with_goals) " goals |"),
-      paste0("|---|---|---|---|---|---|---|---|", if (with_goals) "---|"),
+      paste0("|---|---|---|---|---|---|---|---|---|", if (with_goals) "---|"),
       vapply(seq_len(nrow(table)), function(i) {
-        paste0("| `", table$model[i], "` | ", table$n[i], " | ",
+        paste0("| `", table$model[i], "` | ", table$n[i], " | ", table$reps[i], " | ",
                paste(sprintf("%.2f", unlist(table[i, columns])), collapse = " | "), " |",
                if (with_goals) paste0(" ", table$goals[i], " |"))
       }, ""))
@@ -286,11 +286,11 @@ report <- function(with_goals) {
   if (!is.null(cross_table)) {
     out <- c(out, "",
       "Cross analysis (`xi_ccf()`, n = 300, lags 0 to 5, both directions, global test):", "",
-      paste0("| pair | rejection rate (standard error) |", if (with_goals) " goal |"),
-      paste0("|---|---|", if (with_goals) "---|"),
+      paste0("| pair | reps | rejection rate (standard error) |", if (with_goals) " goal |"),
+      paste0("|---|---|---|", if (with_goals) "---|"),
       vapply(seq_len(nrow(cross_table)), function(i) {
         rate <- cross_table$cross[i]
-        paste0(sprintf("| %s | %.3f (%.3f) |", cross_table$model[i], rate,
+        paste0(sprintf("| %s | %d | %.3f (%.3f) |", cross_table$model[i], cross_table$reps[i], rate,
                        sqrt(rate * (1 - rate) / cross_table$reps[i])),
                if (with_goals) paste0(" ", cross_goal(i), " |"))
       }, ""))

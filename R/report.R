@@ -29,16 +29,24 @@ analysis_line <- function(settings, lags) {
 # One line on how the null distributions were drawn.
 null_line <- function(settings) {
   families <- if (isTRUE(settings$magnitudes)) "values and magnitudes" else "values"
-  kind <- switch(settings$null_kind,
+  kinds <- settings$null_kind
+  several <- length(kinds) > 1 || !identical(settings$null, "surrogates") &&
+    !identical(settings$null, "latent")
+  each <- if (several) " of each series" else ""
+  scale <- describe_scale(settings$surrogate_scale)
+  iaaft <- sprintf("IAAFT surrogates%s on %s (max_iter = %d)", each, scale, settings$max_iter)
+  kind <- if (all(kinds == "latent")) {
+    sprintf("%d latent-Gaussian surrogates%s on %s", settings$n_surr, each, scale)
+  } else if (any(kinds == "latent")) {
+    sprintf("%d surrogates of each series: latent-Gaussian for %s (few distinct values), IAAFT for the others on %s (max_iter = %d)",
+            settings$n_surr, paste(settings$series_labels[kinds == "latent"], collapse = ", "),
+            scale, settings$max_iter)
+  } else switch(kinds,
     permutation = sprintf("%d permutations of the residuals of an AR(%d) fit on %s",
-                          settings$n_surr, settings$ar_order,
-                          describe_scale(settings$surrogate_scale)),
-    independent = sprintf("%d IAAFT surrogates%s on %s (max_iter = %d)", settings$n_surr,
-                          if (identical(settings$null, "surrogates")) "" else " of each series",
-                          describe_scale(settings$surrogate_scale), settings$max_iter),
+                          settings$n_surr, settings$ar_order, scale),
+    independent = sprintf("%d %s", settings$n_surr, iaaft),
     shared_phases = sprintf("%d multivariate IAAFT surrogates (shared phases) on %s (max_iter = %d)",
-                            settings$n_surr, describe_scale(settings$surrogate_scale),
-                            settings$max_iter)
+                            settings$n_surr, scale, settings$max_iter)
   )
   sprintf("Null: %s; families tested: %s", kind, families)
 }

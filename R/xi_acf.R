@@ -227,17 +227,17 @@
 #' summary(xi_acf(r, n_surr = 99))
 #' @export
 xi_acf <- function(x, max_lag = NULL, n_surr = 199, max_iter = 100, alpha = 0.05,
-                   null = c("surrogates", "residuals"), neighbours = NULL,
+                   null = NULL, neighbours = NULL,
                    ties = c("chatterjee", "position"), magnitudes = TRUE,
                    surrogate_scale = c("normal_scores", "data"), end_match = TRUE,
                    backend = c("threads", "future")) {
   call <- sys.call()
   series <- deparse1(substitute(x))
-  null <- match.arg(null)
   ties <- match.arg(ties)
   surrogate_scale <- match.arg(surrogate_scale)
   backend <- match.arg(backend)
   v <- as_series(x, "x")
+  null <- serial_null(null, v)
   s <- check_analysis_settings(length(v), max_lag, n_surr, max_iter, alpha, 1, "x")
   s <- with_statistic_settings(s, neighbours, magnitudes, call)
   end_match <- check_flag(end_match, "end_match")
@@ -252,10 +252,11 @@ xi_acf <- function(x, max_lag = NULL, n_surr = 199, max_iter = 100, alpha = 0.05
     s$null_kind <- "permutation"
   } else {
     check_finite_for_scale(v, "x", surrogate_scale, s$n_surr, call)
-    warn_if_heavily_tied(v, "x", s$n_surr, call)
+    s$latent <- null == "latent"
+    if (!s$latent) warn_if_heavily_tied(v, "x", s$n_surr, call)
     s$rows <- analysed_rows(v, end_match, s$max_lag, "x", call)
     analysed <- on_surrogate_scale(v[s$rows], surrogate_scale)
-    s$null_kind <- "independent"
+    s$null_kind <- native_null_kind("independent", s$latent)
   }
 
   items <- lag_items(1L, 1L, seq_len(s$max_lag))

@@ -101,29 +101,32 @@
 #' head(as.data.frame(cc))
 #' @export
 xi_ccf <- function(x, y, max_lag = NULL, n_surr = 199, max_iter = 100, bidirectional = TRUE,
-                   alpha = 0.05, null = c("independent", "shared_phases"), neighbours = NULL,
+                   alpha = 0.05, null = NULL, neighbours = NULL,
                    ties = c("chatterjee", "position"), magnitudes = TRUE,
                    surrogate_scale = c("normal_scores", "data"), end_match = TRUE,
                    backend = c("threads", "future")) {
   call <- sys.call()
   series <- c(x = deparse1(substitute(x)), y = deparse1(substitute(y)))
-  null <- match.arg(null)
   ties <- match.arg(ties)
   surrogate_scale <- match.arg(surrogate_scale)
   backend <- match.arg(backend)
   aligned <- align_series(x, y, call)
   v <- aligned$x
   w <- aligned$y
+  chosen <- cross_null(null, cbind(v, w))
+  null <- chosen$null
   s <- check_analysis_settings(length(v), max_lag, n_surr, max_iter, alpha, 0, "x")
   bidirectional <- check_flag(bidirectional, "bidirectional")
   s <- with_statistic_settings(s, neighbours, magnitudes, call)
   end_match <- check_flag(end_match, "end_match")
-  s <- c(s, null = null, null_kind = null, ties = ties, surrogate_scale = surrogate_scale,
+  s <- c(s, null = null, ties = ties, surrogate_scale = surrogate_scale,
          backend = backend, bidirectional = bidirectional,
-         list(tsp = window_tsp(aligned$window), window = aligned$window$label))
+         list(tsp = window_tsp(aligned$window), window = aligned$window$label,
+              null_kind = native_null_kind(null, chosen$latent), latent = chosen$latent,
+              series_labels = c("x", "y")))
   check_finite_for_scale(v, "x", surrogate_scale, s$n_surr, call)
   check_finite_for_scale(w, "y", surrogate_scale, s$n_surr, call)
-  warn_if_heavily_tied(cbind(v, w), "x and y", s$n_surr, call)
+  warn_if_heavily_tied(cbind(v, w), "x and y", s$n_surr, call, skip = chosen$latent)
 
   X <- cbind(v, w)
   s$rows <- analysed_rows(X, end_match, s$max_lag, "x", call)

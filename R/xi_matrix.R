@@ -65,23 +65,26 @@
 #' plot(m)
 #' @export
 xi_matrix <- function(X, max_lag = NULL, n_surr = 199, max_iter = 100, alpha = 0.05,
-                      null = c("independent", "shared_phases"), neighbours = NULL,
+                      null = NULL, neighbours = NULL,
                       ties = c("chatterjee", "position"), magnitudes = TRUE,
                       surrogate_scale = c("normal_scores", "data"), end_match = TRUE,
                       backend = c("threads", "future")) {
   call <- sys.call()
-  null <- match.arg(null)
   ties <- match.arg(ties)
   surrogate_scale <- match.arg(surrogate_scale)
   backend <- match.arg(backend)
   M <- as_series_matrix(X, "X")
+  chosen <- cross_null(null, M)
+  null <- chosen$null
   s <- check_analysis_settings(nrow(M), max_lag, n_surr, max_iter, alpha, 0, "X")
   s <- with_statistic_settings(s, neighbours, magnitudes, call)
   end_match <- check_flag(end_match, "end_match")
-  s <- c(s, null = null, null_kind = null, ties = ties, surrogate_scale = surrogate_scale,
-         backend = backend, list(tsp = if (stats::is.ts(X)) stats::tsp(X)))
+  s <- c(s, null = null, ties = ties, surrogate_scale = surrogate_scale,
+         backend = backend, list(tsp = if (stats::is.ts(X)) stats::tsp(X),
+                                 null_kind = native_null_kind(null, chosen$latent),
+                                 latent = chosen$latent, series_labels = colnames(M)))
   check_finite_for_scale(M, "X", surrogate_scale, s$n_surr, call)
-  warn_if_heavily_tied(M, "X", s$n_surr, call)
+  warn_if_heavily_tied(M, "X", s$n_surr, call, skip = chosen$latent)
 
   s$rows <- analysed_rows(M, end_match, s$max_lag, "X", call)
   Ms <- on_surrogate_scale(M[s$rows, , drop = FALSE], surrogate_scale)

@@ -142,6 +142,12 @@ lagged_result lagged_analysis(const arma::mat& X, const lagged_request& request,
   }
   if (request.n_surr < 0) rng.stop("C++ Error: 'n_surr' must not be negative.");
   if (X.has_nan()) rng.stop("C++ Error: the series must not hold missing values.");
+  if (!request.latent.empty() &&
+      (request.latent.size() != k || request.null != null_kind::independent)) {
+    rng.stop(
+        "C++ Error: latent-Gaussian surrogates are marked by one flag per series, with "
+        "independent surrogates only.");
+  }
   const arma::uword families = family_count(request.magnitudes);
   const arma::uword surrogates = static_cast<arma::uword>(request.n_surr);
   const arma::uword items = request.surrogates.size();
@@ -161,7 +167,7 @@ lagged_result lagged_analysis(const arma::mat& X, const lagged_request& request,
   if (request.keep_every_statistic) out.every.set_size(items, families, surrogates);
   if (surrogates == 0) return out;
 
-  const surrogate_source source(X, request.null, request.max_iter);
+  const surrogate_source source(X, request.null, request.max_iter, request.latent);
   const auto store = [&](const std::vector<double>& values, arma::uword s) {
     if (request.keep_every_statistic) {
       std::copy(values.begin(), values.end(), out.every.slice_memptr(s));

@@ -29,6 +29,7 @@ struct lagged_request {
   bool magnitudes = true;            // a second family of statistics on the magnitudes
   xi_settings settings;
   null_kind null = null_kind::independent;
+  std::vector<bool> latent;  // with independent surrogates: the columns given latent-Gaussian ones
   int n_surr = 0;
   int max_iter = 100;
 };

@@ -5,6 +5,8 @@
 #include <random>
 #include <vector>
 
+#include "analyses/lagged_analysis.h"
+#include "analyses/surrogate_source.h"
 #include "scripted_host.h"
 #include "surrogates/latent_gaussian.h"
 #include "surrogates/step_correlation.h"
@@ -137,6 +139,64 @@ TEST(LatentSurrogate, HoldsExactlyTheDataValuesFromItsDraws) {
     EXPECT_TRUE(arma::all(arma::sort(out) == sorted)) << n;
     for (arma::uword k = 1; k < n; ++k) EXPECT_LE(out[work.order[k - 1]], out[work.order[k]]);
   }
+}
+
+TEST(LatentSurrogates, ASetDrawsHalfTheLengthPerLatentSeriesAndKeepsEverySeriesValues) {
+  const arma::uword n = 51;
+  std::mt19937 gen(11);
+  std::normal_distribution<double> normal;
+  arma::mat X(n, 3);
+  for (arma::uword t = 0; t < n; ++t) {
+    X(t, 0) = normal(gen) > 0.3 ? 1.0 : 0.0;
+    X(t, 1) = normal(gen);
+    X(t, 2) = std::round(1.5 * normal(gen));
+  }
+  const morva::surrogate_source source(X, morva::null_kind::independent, 10, {true, false, true});
+  ASSERT_EQ(source.draws_per_set(), 25u + 51u + 25u);
+  scripted_host rng(uniform_draws(gen, 200));
+  std::vector<double> draws(source.draws_per_set());
+  source.draw(rng, draws.data());
+  EXPECT_EQ(rng.used(), draws.size());
+  auto work = source.make_workspace();
+  arma::mat out(n, 3);
+  std::vector<const std::vector<arma::uword>*> earlier;
+  source.make(draws.data(), *work, out, rng, earlier);
+  EXPECT_EQ(rng.used(), draws.size());
+  for (arma::uword j = 0; j < 3; ++j) {
+    EXPECT_TRUE(arma::all(arma::sort(out.col(j)) == arma::sort(X.col(j)))) << j;
+    ASSERT_NE(earlier[j], nullptr);
+  }
+  // The last column is the latent surrogate of its own phases, the last 25 draws.
+  morva::spectral_plan plan(n);
+  morva::latent_workspace alone(n);
+  arma::vec expected(n);
+  morva::make_latent_surrogate(arma::sort(X.col(2)), morva::latent_amplitudes(X.col(2), plan),
+                               draws.data() + 76, alone, expected.memptr());
+  EXPECT_TRUE(arma::all(out.col(2) == expected));
+}
+
+TEST(LatentSurrogates, ThreadsChangeNeitherStatisticsNorDraws) {
+  std::mt19937 gen(12);
+  std::normal_distribution<double> normal;
+  arma::mat X(64, 3);
+  for (double& v : X) v = normal(gen);
+  morva::lagged_request request;
+  for (arma::uword lag = 0; lag < 3; ++lag) request.surrogates.push_back({0, 1, lag, 0});
+  request.surrogates.push_back({2, 0, 1, 0});
+  request.groups = 1;
+  request.n_surr = 17;
+  request.max_iter = 10;
+  request.latent = {true, false, true};
+  const std::vector<double> draws = uniform_draws(gen, 17 * (32 + 64 + 32));
+  scripted_host one(draws);
+  const morva::lagged_result alone = morva::lagged_analysis(X, request, one);
+  EXPECT_EQ(one.used(), draws.size());
+  scripted_host many(draws);
+  many.allow_threads(2);
+  const morva::lagged_result shared = morva::lagged_analysis(X, request, many);
+  EXPECT_TRUE(arma::approx_equal(shared.every, alone.every, "absdiff", 0.0));
+  EXPECT_TRUE(arma::approx_equal(shared.maxima, alone.maxima, "absdiff", 0.0));
+  EXPECT_EQ(many.used(), one.used());
 }
 
 }  // namespace

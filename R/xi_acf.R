@@ -15,13 +15,19 @@
 #' neighbours (see [xi_cor()]), which has more power than Chatterjee's xi (`neighbours = 1`)
 #' against smooth dependence.
 #'
-#' With `null = "surrogates"` (the default) the **null hypothesis** is that the series is a linear
-#' Gaussian process observed through a monotone transform. Its distribution is drawn from
-#' `n_surr` IAAFT surrogates of the series (see [iaaft()]), each analysed exactly like the series.
+#' With `null = "surrogates"` (the default for a series of 10 or more distinct values) the **null
+#' hypothesis** is that the series is a linear Gaussian process observed through a monotone
+#' transform. Its distribution is drawn from `n_surr` IAAFT surrogates of the series (see
+#' [iaaft()]), each analysed exactly like the series.
 #' A rejection means dependence beyond what such a process explains: a nonlinear dependence, a
 #' dependence in the magnitudes, or a linear process with non-Gaussian innovations (an AR process
 #' driven by heavy-tailed noise lies outside this null; see `null = "residuals"`). A trend or a
 #' change of level also breaks this null: difference or detrend such series first.
+#'
+#' With `null = "latent"` (the default for a series of fewer than 10 distinct values: binary,
+#' ordinal, counts) the null hypothesis is the same, for coarse data: the series is a stationary
+#' Gaussian process seen through a nondecreasing step function. Its surrogates are such processes;
+#' see the section *Series with few distinct values*.
 #'
 #' With `null = "residuals"` the question is "is there nonlinearity?": an autoregressive model is
 #' fitted to the series ([stats::ar()], order by AIC), and its residuals are tested for any serial
@@ -140,9 +146,40 @@
 #' @section Ties:
 #' Ties are handled as Chatterjee defines xi (`ties = "chatterjee"`, see [xi_cor()]). IAAFT
 #' surrogates keep the data's values, ties included, but cannot keep the serial dependence of a
-#' coarsely discretised series, so on heavily tied series the surrogate null is only approximate
-#' and a warning says so (see the section *Heavily tied series* of [xi_cor()] for the criterion
-#' and the measured rates).
+#' coarsely discretised series, so on a series of fewer than 10 distinct values the analyses use
+#' latent-Gaussian surrogates by default (next section). Chosen explicitly on a series of fewer
+#' than 5 distinct values, IAAFT surrogates give a warning that their null is only approximate.
+#'
+#' @section Series with few distinct values:
+#' A binary, ordinal or count series seen as a latent Gaussian process cut by thresholds is what
+#' the null "a linear Gaussian process through a monotone transform" means on coarse data. IAAFT
+#' surrogates keep the linear autocorrelation of its codes, but such a process has a different
+#' joint law at every lag, so they reject far too often (table below). `null = "latent"` draws
+#' surrogates of that null instead. Once per series: the step function puts a threshold at
+#' `qnorm()` of each level's cumulative relative frequency; each sample autocorrelation of the
+#' series is turned into the latent correlation whose image under that step function it is (the
+#' bivariate normal distribution function, inverted exactly by a root search); these latent
+#' correlations, weighted by a Parzen lag window of `2 * sqrt(n)` lags, give a latent spectrum,
+#' clipped at a small positive floor where sampling noise left it negative. Each surrogate is a
+#' Gaussian series with that spectrum and random phases whose k-th smallest value is replaced by
+#' the series' k-th smallest value: the series' own values, at its own level frequencies. Each
+#' surrogate draws `n %/% 2` phases. In [xi_ccf()] and [xi_matrix()] each coarse series gets such
+#' surrogates of its own, the others IAAFT surrogates, as the independence null gives them. The
+#' print says which null was used.
+#'
+#' A rejection means dependence that no thresholded Gaussian process explains: nonlinear dynamics
+#' of the latent process, or a dependence no threshold of a Gaussian process has. On a binary
+#' series xi at one lag depends on little more than that lag's two-by-two table, which the
+#' surrogates reproduce, so this null finds little there, and it is conservative: its rejection
+#' rates under the null lie below the level. The threshold of 10 distinct values is where the IAAFT
+#' null still failed in the study (7 levels) and the latent null held; more levels cost the latent
+#' null time (the root search grows with the square of the number of levels).
+#'
+#' Measured with `bench/studies/latent-null.R` (global test at 5 %, n = 300, 99 surrogates, the
+#' other settings at their defaults; the 7-level row was used to choose the default and the lag
+#' window was chosen on other series, so neither is a goal):
+#'
+#' `r paste(readLines("bench/studies/results/latent-null.md")[-1], collapse = "\n")`
 #'
 #' @section Reproducibility and speed:
 #' All draws come from R's random stream, so results reproduce under [set.seed()]. The draws come
@@ -165,8 +202,11 @@
 #'   (n_surr + 1)`, so `n_surr` must be at least `1 / alpha - 1` for any lag to be significant.
 #' @param max_iter Largest number of IAAFT refinement rounds per surrogate, a whole number >= 0.
 #' @param alpha Significance level, strictly between 0 and 1.
-#' @param null `"surrogates"` (the default), IAAFT surrogates of the series, or `"residuals"`,
-#'   permutations of the residuals of an autoregressive fit. See the section *What is tested*.
+#' @param null `NULL` (the default) for `"latent"` on a series of fewer than 10 distinct values and
+#'   `"surrogates"` otherwise; `"surrogates"`, IAAFT surrogates of the series; `"latent"`,
+#'   latent-Gaussian surrogates (see the section *Series with few distinct values*); or
+#'   `"residuals"`, permutations of the residuals of an autoregressive fit. See the section *What
+#'   is tested*.
 #' @param neighbours The number M of right nearest neighbours of the boosted xi, a whole number
 #'   from 1 to 1024; by default `n / 10` within 20 to 50, or `n / 5` for series of fewer than 100
 #'   values. `1` gives Chatterjee's xi. See the section *Defaults*.

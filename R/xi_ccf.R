@@ -9,10 +9,12 @@
 #' dependence of one series' volatility on the other.
 #'
 #' @section What is tested:
-#' The **null hypothesis** of the default `null = "independent"` is that the two series are
-#' independent of each other: each series gets `n_surr` IAAFT surrogates of its own (see
-#' [iaaft()]) with its own random phases, so a surrogate pair keeps each series' values and
-#' autocorrelation but has no dependence between the series. A rejection means that the series
+#' The **null hypothesis** of the default is that the two series are independent of each other:
+#' each series gets `n_surr` surrogates of its own with its own random phases, so a surrogate pair
+#' keeps each series' values and autocorrelation but has no dependence between the series. A series
+#' of 10 or more distinct values gets IAAFT surrogates (see [iaaft()]; `null = "independent"` gives
+#' them to both), a series of fewer latent-Gaussian surrogates (`null = "latent"` gives them to both;
+#' see [xi_acf()], section *Series with few distinct values*, for what they are and their rates). A rejection means that the series
 #' depend on each other (at some lag, in values or magnitudes) beyond what their own serial
 #' dependence produces by chance. This is the null to use for the usual questions: is there any
 #' simultaneous dependence, does one series lead the other, at which lags.
@@ -68,9 +70,11 @@
 #' @param max_lag Largest lag, a whole number >= 0; by default 5 (at most `n - 2`).
 #' @param bidirectional `TRUE` (the default) to analyse both lead directions, `FALSE` for "x -> y"
 #'   only.
-#' @param null The surrogates the null distributions come from: `"independent"` (the default),
-#'   separate univariate IAAFT surrogates for each series, or `"shared_phases"`, multivariate
-#'   IAAFT surrogates of the pair. See the section *What is tested*.
+#' @param null The surrogates the null distributions come from: `NULL` (the default), separate
+#'   surrogates for each series, latent-Gaussian for a series of fewer than 10 distinct values and
+#'   IAAFT otherwise; `"independent"`, separate univariate IAAFT surrogates for each series;
+#'   `"latent"`, separate latent-Gaussian surrogates for each series; or `"shared_phases"`,
+#'   multivariate IAAFT surrogates of the pair. See the section *What is tested*.
 #' @return An object of class `xi_ccf` (see \link{xi_ccf-class}), a list with
 #'   \describe{
 #'     \item{`lag`}{the lags, `0:max_lag`.}

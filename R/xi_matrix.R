@@ -9,8 +9,10 @@
 #'
 #' @section What is tested:
 #' All cross pairs (i different from j) are tested at once. The **null hypothesis** of the default
-#' `null = "independent"` is that the series are independent of each other: each series gets
-#' `n_surr` IAAFT surrogates of its own, so a rejection means that some series depends on some
+#' is that the series are independent of each other: each series gets `n_surr` surrogates of its
+#' own (IAAFT surrogates, or latent-Gaussian ones for a series of fewer than 10 distinct values, as
+#' in [xi_ccf()]; `null = "independent"` gives every series IAAFT surrogates, `null = "latent"`
+#' latent-Gaussian ones), so a rejection means that some series depends on some
 #' other (at some lag, in values or magnitudes) beyond what their own serial dependence produces by
 #' chance. `null = "shared_phases"` draws multivariate IAAFT surrogates that give all series the
 #' same random phases, under which the lag-0 test almost never fires and any linear lagged coupling
@@ -37,9 +39,11 @@
 #'   along the rows, one series per column, at least two columns, no missing values and at least
 #'   `max_lag + 2` rows.
 #' @param max_lag Largest lag, a whole number >= 0; by default 5 (at most `n - 2`).
-#' @param null The surrogates the null distributions come from: `"independent"` (the default),
-#'   separate univariate IAAFT surrogates for each series, or `"shared_phases"`, multivariate
-#'   IAAFT surrogates of all series together.
+#' @param null The surrogates the null distributions come from: `NULL` (the default), separate
+#'   surrogates for each series, latent-Gaussian for a series of fewer than 10 distinct values and
+#'   IAAFT otherwise; `"independent"`, separate univariate IAAFT surrogates for each series;
+#'   `"latent"`, separate latent-Gaussian surrogates for each series; or `"shared_phases"`,
+#'   multivariate IAAFT surrogates of all series together.
 #' @return An object of class `xi_matrix` (see \link{xi_matrix-class}), a list with
 #'   \describe{
 #'     \item{`xi`}{the lagged xi matrices, an array of dimensions k x k x (`max_lag` + 1) x

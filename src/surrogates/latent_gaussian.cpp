@@ -9,6 +9,16 @@
 
 namespace morva {
 
+double latent_window(arma::uword n) {
+  return 2.0 * std::sqrt(static_cast<double>(n));
+}
+
+double parzen_weight(double u) {
+  if (u <= 0.5) return 1.0 - 6.0 * u * u * (1.0 - u);
+  if (u < 1.0) return 2.0 * (1.0 - u) * (1.0 - u) * (1.0 - u);
+  return 0.0;
+}
+
 arma::vec circular_autocorrelations(const arma::vec& x, spectral_plan& plan) {
   const arma::uword n = x.n_elem;
   const arma::vec centred = x - arma::mean(x);
@@ -45,8 +55,10 @@ arma::vec latent_amplitudes(const arma::vec& x, spectral_plan& plan) {
   const step_correlation step = step_correlation::of_sorted_values(sorted.memptr(), sorted.n_elem);
   if (!step.varies()) return arma::vec(plan.bins(), arma::fill::ones);
   arma::vec latent = circular_autocorrelations(x, plan);
+  const double window = latent_window(x.n_elem);
   for (arma::uword h = 1; h < latent.n_elem; ++h) {
-    latent[h] = step.latent_correlation(latent[h]);
+    const double weight = parzen_weight(static_cast<double>(h) / window);
+    latent[h] = weight == 0.0 ? 0.0 : weight * step.latent_correlation(latent[h]);
   }
   return arma::sqrt(repaired_spectrum(latent, plan));
 }

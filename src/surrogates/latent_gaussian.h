@@ -3,12 +3,20 @@
 // autocorrelation, mapped onto the data's values by rank.
 //
 // Per series, once: the step function puts a threshold at qnorm of each level's cumulative
-// frequency; each circular sample autocorrelation of the data (lags 1 to n/2) is inverted exactly
-// to the latent correlation whose image it is (step_correlation); the latent correlations are
-// turned into a spectrum, clipped at a small positive floor where sampling noise made it negative
-// (the inverted sequence need not be positive definite), and scaled to unit variance. Per
-// surrogate: Gaussian phase randomisation of that spectrum, its k-th smallest value given the
-// data's k-th smallest value.
+// frequency; each circular sample autocorrelation of the data is inverted exactly to the latent
+// correlation whose image it is (step_correlation), up to the lag where a Parzen lag window of
+// width latent_window(n) ends, and weighted by that window; the latent correlations are turned into
+// a spectrum, clipped at a small positive floor where sampling noise made it negative (the inverted
+// sequence need not be positive definite), and scaled to unit variance. Per surrogate: phase
+// randomisation of that spectrum, its k-th smallest value given the data's k-th smallest value.
+//
+// Measured (bench/studies/latent-null.R and its tuning rows): without the window, the sampling
+// noise of the inverted correlations at long lags, clipped, leaves persistent binary series' and
+// peaked spectra's surrogates unlike the data (binary AR(1) 0.95: 0.48 rejected at 5 %; binary
+// AR(2) 1.6 -0.8: 1.0); a window of 2 sqrt(n) lags held both (0.04, 0.13 at n = 300), a narrower
+// one (1.5 sqrt(n)) biased the short lags of persistent series, a wider one (3 sqrt(n)) let more
+// noise in. Gaussian amplitudes in place of the fixed ones held every tuning row but cost a fifth
+// of the power; matching the short lags exactly after the window broke persistent series.
 #ifndef MORVA_SURROGATES_LATENT_GAUSSIAN_H
 #define MORVA_SURROGATES_LATENT_GAUSSIAN_H
 
@@ -23,6 +31,11 @@ namespace morva {
 
 // The latent spectrum's floor, relative to its mean.
 constexpr double latent_spectrum_floor = 1e-3;
+
+// The width, in lags, of the Parzen lag window on the latent correlations of a series of length n,
+// and the window's weight at lag h = u * width.
+double latent_window(arma::uword n);
+double parzen_weight(double u);
 
 // The circular sample autocorrelations of x at lags 0..n/2 (n = x's length, at least 1; all 0
 // after lag 0 for a constant x).

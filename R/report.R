@@ -38,10 +38,11 @@ null_line <- function(settings) {
   kind <- if (all(kinds == "latent")) {
     sprintf("%d latent-Gaussian surrogates%s on %s", settings$n_surr, each, scale)
   } else if (any(kinds == "latent")) {
-    sprintf("%d surrogates of each series: latent-Gaussian for %s (few distinct values), IAAFT for the others on %s (max_iter = %d)",
+    sprintf("%d surrogates of each series: latent-Gaussian for %s (few distinct values), IAAFT on %s (max_iter = %d) for %s",
             settings$n_surr, paste(settings$series_labels[kinds == "latent"], collapse = ", "),
-            scale, settings$max_iter)
-  } else switch(kinds,
+            scale, settings$max_iter,
+            paste(settings$series_labels[kinds != "latent"], collapse = ", "))
+  } else switch(kinds[[1]],
     permutation = sprintf("%d permutations of the residuals of an AR(%d) fit on %s",
                           settings$n_surr, settings$ar_order, scale),
     independent = sprintf("%d %s", settings$n_surr, iaaft),

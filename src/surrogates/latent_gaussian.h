@@ -10,7 +10,8 @@
 // sequence need not be positive definite), and scaled to unit variance. Per surrogate: phase
 // randomisation of that spectrum, its k-th smallest value given the data's k-th smallest value.
 //
-// Measured (bench/studies/latent-null.R and its tuning rows): without the window, the sampling
+// Measured on tuning series that the study does not report (n = 300, 99 surrogates, 60 to 100
+// series a setting): without the window, the sampling
 // noise of the inverted correlations at long lags, clipped, leaves persistent binary series' and
 // peaked spectra's surrogates unlike the data (binary AR(1) 0.95: 0.48 rejected at 5 %; binary
 // AR(2) 1.6 -0.8: 1.0); a window of 2 sqrt(n) lags held both (0.04, 0.13 at n = 300), a narrower

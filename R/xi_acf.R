@@ -168,12 +168,16 @@
 #' print says which null was used.
 #'
 #' A rejection means dependence that no thresholded Gaussian process explains: nonlinear dynamics
-#' of the latent process, or a dependence no threshold of a Gaussian process has. On a binary
-#' series xi at one lag depends on little more than that lag's two-by-two table, which the
-#' surrogates reproduce, so this null finds little there, and it is conservative: its rejection
-#' rates under the null lie below the level. The threshold of 10 distinct values is where the IAAFT
-#' null still failed in the study (7 levels) and the latent null held; more levels cost the latent
-#' null time (the root search grows with the square of the number of levels).
+#' of the latent process, or a dependence no threshold of a Gaussian process has. The rates below
+#' are near the level on most rows and the IAAFT null's far above it. On binary series cut from an
+#' AR(1) the latent null is conservative: xi at one lag of a binary series depends on little more
+#' than that lag's two-by-two table, which the surrogates reproduce only on average, so the data's
+#' statistics sit in the middle of the surrogates' and little is found there. On persistent
+#' 3-level series it rejected somewhat too often (0.08 to 0.09), and on pairs of persistent count
+#' series [xi_ccf()] rejected 0.12 under both nulls. Its power on coarse nonlinear series is at least the IAAFT
+#' null's once that null is held to its level. The threshold of 10 distinct values is where the
+#' IAAFT null still failed in the study (the 7-level row) and the latent null held; more levels
+#' cost the latent null time (its root search grows with the square of the number of levels).
 #'
 #' Measured with `bench/studies/latent-null.R` (global test at 5 %, n = 300, 99 surrogates, the
 #' other settings at their defaults; the 7-level row was used to choose the default and the lag

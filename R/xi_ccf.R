@@ -127,7 +127,7 @@ xi_ccf <- function(x, y, max_lag = NULL, n_surr = 199, max_iter = 100, bidirecti
          backend = backend, bidirectional = bidirectional,
          list(tsp = window_tsp(aligned$window), window = aligned$window$label,
               null_kind = native_null_kind(null, chosen$latent), latent = chosen$latent,
-              series_labels = c("x", "y")))
+              series_labels = unname(series)))
   check_finite_for_scale(v, "x", surrogate_scale, s$n_surr, call)
   check_finite_for_scale(w, "y", surrogate_scale, s$n_surr, call)
   warn_if_heavily_tied(cbind(v, w), "x and y", s$n_surr, call, skip = chosen$latent)

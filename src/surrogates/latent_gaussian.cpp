@@ -21,7 +21,12 @@ double parzen_weight(double u) {
 
 arma::vec circular_autocorrelations(const arma::vec& x, spectral_plan& plan) {
   const arma::uword n = x.n_elem;
-  const arma::vec centred = x - arma::mean(x);
+  // Scaled by a power of two (exact) to magnitudes near 1, so that no square overflows; the
+  // correlations do not depend on the scale.
+  arma::vec centred = x - arma::mean(x);
+  int exponent = 0;
+  std::frexp(largest_magnitude(centred.memptr(), n), &exponent);
+  for (double& v : centred) v = std::ldexp(v, -exponent);
   plan.forward(centred.memptr());
   std::complex<double>* bins = plan.spectrum();
   for (arma::uword k = 0; k < plan.bins(); ++k) bins[k] = std::norm(bins[k]);

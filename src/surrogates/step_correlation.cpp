@@ -91,6 +91,11 @@ step_correlation::step_correlation(std::vector<double> thresholds, std::vector<d
     throw std::invalid_argument("step_correlation: one step per threshold");
   }
   if (!varies()) return;
+  // Correlations do not depend on the steps' scale: a power of two (exact) keeps their products
+  // from overflowing.
+  int exponent = 0;
+  std::frexp(*std::max_element(steps_.begin(), steps_.end()), &exponent);
+  for (double& step : steps_) step = std::ldexp(step, -exponent);
   variance_ = covariance_at_limit(true);
   lowest_ = covariance_at_limit(false) / variance_;
 }

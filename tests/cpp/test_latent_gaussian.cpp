@@ -120,6 +120,15 @@ TEST(LatentSpectrum, ValidSpectrumIsKeptAndInvalidOneRepaired) {
   EXPECT_NEAR(total / n, 1.0, 1e-12);
 }
 
+TEST(LatentSpectrum, HugeValuesGiveTheAmplitudesOfTheirScaledCopy) {
+  const arma::vec x = {0, 1, 1, 0, 0, 0, 1, 1, 1, 0, 1, 0};
+  morva::spectral_plan plan(x.n_elem);
+  const arma::vec plain = morva::latent_amplitudes(x, plan);
+  const arma::vec huge = morva::latent_amplitudes(x * 1e300, plan);
+  EXPECT_TRUE(huge.is_finite());
+  EXPECT_TRUE(arma::approx_equal(huge, plain, "reldiff", 1e-12));
+}
+
 TEST(LatentSurrogate, HoldsExactlyTheDataValuesFromItsDraws) {
   std::mt19937 gen(7);
   for (arma::uword n : {1u, 2u, 7u, 64u, 101u}) {

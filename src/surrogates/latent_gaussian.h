@@ -17,7 +17,10 @@
 // AR(2) 1.6 -0.8: 1.0); a window of 2 sqrt(n) lags held both (0.04, 0.13 at n = 300), a narrower
 // one (1.5 sqrt(n)) biased the short lags of persistent series, a wider one (3 sqrt(n)) let more
 // noise in. Gaussian amplitudes in place of the fixed ones held every tuning row but cost a fifth
-// of the power; matching the short lags exactly after the window broke persistent series.
+// of the power; matching the short lags exactly after the window broke persistent series. Held-out
+// series at this window (150 each): 3-level AR(1) 0.8 0.027, 3-level AR(2) 1.2 -0.5 0.033, 4-level
+// AR(1) 0.8 0.053, binary AR(1) 0.5 0.000; a window flat over the first 5 or 10 lags made these
+// rarer still (0.013 to 0.027) and lost power.
 #ifndef MORVA_SURROGATES_LATENT_GAUSSIAN_H
 #define MORVA_SURROGATES_LATENT_GAUSSIAN_H
 

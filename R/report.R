@@ -71,16 +71,25 @@ declared_line <- function(tests) {
 # One line on how the null distributions were drawn.
 null_line <- function(settings) {
   families <- if (isTRUE(settings$magnitudes)) "values and magnitudes" else "values"
-  kind <- switch(settings$null_kind,
+  kinds <- settings$null_kind
+  several <- length(kinds) > 1 || !identical(settings$null, "surrogates") &&
+    !identical(settings$null, "latent")
+  each <- if (several) " of each series" else ""
+  scale <- describe_scale(settings$surrogate_scale)
+  iaaft <- sprintf("IAAFT surrogates%s on %s (max_iter = %d)", each, scale, settings$max_iter)
+  kind <- if (all(kinds == "latent")) {
+    sprintf("%d latent-Gaussian surrogates%s on %s", settings$n_surr, each, scale)
+  } else if (any(kinds == "latent")) {
+    sprintf("%d surrogates of each series: latent-Gaussian for %s (few distinct values), IAAFT on %s (max_iter = %d) for %s",
+            settings$n_surr, paste(settings$series_labels[kinds == "latent"], collapse = ", "),
+            scale, settings$max_iter,
+            paste(settings$series_labels[kinds != "latent"], collapse = ", "))
+  } else switch(kinds[[1]],
     permutation = sprintf("%d permutations of the residuals of an AR(%d) fit on %s",
-                          settings$n_surr, settings$ar_order,
-                          describe_scale(settings$surrogate_scale)),
-    independent = sprintf("%d IAAFT surrogates%s on %s (max_iter = %d)", settings$n_surr,
-                          if (identical(settings$null, "surrogates")) "" else " of each series",
-                          describe_scale(settings$surrogate_scale), settings$max_iter),
+                          settings$n_surr, settings$ar_order, scale),
+    independent = sprintf("%d %s", settings$n_surr, iaaft),
     shared_phases = sprintf("%d multivariate IAAFT surrogates (shared phases) on %s (max_iter = %d)",
-                            settings$n_surr, describe_scale(settings$surrogate_scale),
-                            settings$max_iter)
+                            settings$n_surr, scale, settings$max_iter)
   )
   sprintf("Null: %s; families: %s", kind, families)
 }

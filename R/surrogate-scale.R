@@ -49,18 +49,19 @@ describe_scale <- function(scale) {
 # IAAFT surrogates keep a series' values, ties included, but not the serial dependence of a
 # coarsely discretised series, so their null is only approximate on heavily tied series. The
 # criterion and the rates that justify it are given in ?xi_cor (section Heavily tied series).
+# Series given latent-Gaussian surrogates (skip) are not warned about: that null holds on them.
 few_values_limit <- 5
 
-warn_if_heavily_tied <- function(v, arg, n_surr, call = sys.call(-1)) {
+warn_if_heavily_tied <- function(v, arg, n_surr, call = sys.call(-1), skip = FALSE) {
   v <- as.matrix(v)
-  distinct <- apply(v, 2, function(column) length(unique(column)))
-  tied <- distinct < few_values_limit
+  tied <- distinct_counts(v) < few_values_limit & !skip
   if (n_surr > 0 && any(tied)) {
     names <- if (ncol(v) > 1) paste0(" (column ", paste(which(tied), collapse = ", "), ")") else ""
     warning(simpleWarning(paste0(
       "`", arg, "`", names, " takes fewer than ", few_values_limit, " distinct values: the ",
       "surrogates keep its values but not the serial dependence of such a coarsely discretised ",
-      "series, so the test can reject too often; see ?xi_cor, section 'Heavily tied series'"
+      "series, so the test can reject too often; null = \"latent\" holds there (see ?xi_acf, ",
+      "section 'Series with few distinct values')"
     ), call))
   }
 }

@@ -21,9 +21,8 @@ describe_value <- function(v) {
 
 # One of the choices a character argument's default lists, as match.arg() picks it (the first by
 # default, partial matching allowed), but refused with a message that names the argument.
-match_choice <- function(value, arg, call = sys.call(-1)) {
-  caller <- sys.function(sys.parent())
-  choices <- eval(formals(caller)[[arg]])
+match_choice <- function(value, arg, call = sys.call(-1),
+                         choices = eval(formals(sys.function(sys.parent()))[[arg]])) {
   if (identical(value, choices)) {
     return(choices[[1]])
   }

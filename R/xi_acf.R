@@ -22,13 +22,19 @@
 #' found. By default the values are tested at M = 5 and M = n / 10 (at least 20, at most 50) and
 #' the magnitudes at M = n / 10; see the section *Defaults*.
 #'
-#' With `null = "surrogates"` (the default) the **null hypothesis** is that the series is a linear
-#' Gaussian process observed through a monotone transform. Its distribution is drawn from
-#' `n_surr` IAAFT surrogates of the series (see [iaaft()]), each analysed exactly like the series.
+#' With `null = "surrogates"` (the default for a series of 10 or more distinct values) the **null
+#' hypothesis** is that the series is a linear Gaussian process observed through a monotone
+#' transform. Its distribution is drawn from `n_surr` IAAFT surrogates of the series (see
+#' [iaaft()]), each analysed exactly like the series.
 #' A rejection means dependence beyond what such a process explains: a nonlinear dependence, a
 #' dependence in the magnitudes, or a linear process with non-Gaussian innovations (an AR process
 #' driven by heavy-tailed noise lies outside this null; see `null = "residuals"`). A trend or a
 #' change of level also breaks this null: difference or detrend such series first.
+#'
+#' With `null = "latent"` (the default for a series of fewer than 10 distinct values: binary,
+#' ordinal, counts) the null hypothesis is the same, for coarse data: the series is a stationary
+#' Gaussian process seen through a nondecreasing step function. Its surrogates are such processes;
+#' see the section *Series with few distinct values*.
 #'
 #' With `null = "residuals"` the question is "is there nonlinearity?": an autoregressive model is
 #' fitted to the series ([stats::ar()], order by AIC), and its residuals are tested for any serial
@@ -115,9 +121,44 @@
 #' @section Ties:
 #' Ties are handled as Chatterjee defines xi (`ties = "chatterjee"`, see [xi_cor()]). IAAFT
 #' surrogates keep the data's values, ties included, but cannot keep the serial dependence of a
-#' coarsely discretised series, so on heavily tied series the surrogate null is only approximate
-#' and a warning says so (see the section *Heavily tied series* of [xi_cor()] for the criterion
-#' and the measured rates).
+#' coarsely discretised series, so on a series of fewer than 10 distinct values the analyses use
+#' latent-Gaussian surrogates by default (next section). Chosen explicitly on a series of fewer
+#' than 5 distinct values, IAAFT surrogates give a warning that their null is only approximate.
+#'
+#' @section Series with few distinct values:
+#' A binary, ordinal or count series seen as a latent Gaussian process cut by thresholds is what
+#' the null "a linear Gaussian process through a monotone transform" means on coarse data. IAAFT
+#' surrogates keep the linear autocorrelation of its codes, but such a process has a different
+#' joint law at every lag, so they reject far too often (table below). `null = "latent"` draws
+#' surrogates of that null instead. Once per series: the step function puts a threshold at
+#' `qnorm()` of each level's cumulative relative frequency; each sample autocorrelation of the
+#' series is turned into the latent correlation whose image under that step function it is (the
+#' bivariate normal distribution function, inverted exactly by a root search); these latent
+#' correlations, weighted by a Parzen lag window of `2 * sqrt(n)` lags, give a latent spectrum,
+#' clipped at a small positive floor where sampling noise left it negative. Each surrogate is a
+#' Gaussian series with that spectrum and random phases whose k-th smallest value is replaced by
+#' the series' k-th smallest value: the series' own values, at its own level frequencies. Each
+#' surrogate draws `n %/% 2` phases. In [xi_ccf()] and [xi_matrix()] each coarse series gets such
+#' surrogates of its own, the others IAAFT surrogates, as the independence null gives them. The
+#' print says which null was used.
+#'
+#' A rejection means dependence that no thresholded Gaussian process explains: nonlinear dynamics
+#' of the latent process, or a dependence no threshold of a Gaussian process has. The rates below
+#' are near the level on most rows and the IAAFT null's far above it. On binary series cut from an
+#' AR(1) the latent null is conservative: xi at one lag of a binary series depends on little more
+#' than that lag's two-by-two table, which the surrogates reproduce only on average, so the data's
+#' statistics sit in the middle of the surrogates' and little is found there. On persistent
+#' 3-level series it rejected somewhat too often (0.08 to 0.09), and on pairs of persistent count
+#' series [xi_ccf()] rejected 0.12 under both nulls. Its power on coarse nonlinear series is at least the IAAFT
+#' null's once that null is held to its level. The threshold of 10 distinct values is where the
+#' IAAFT null still failed in the study (the 7-level row) and the latent null held; more levels
+#' cost the latent null time (its root search grows with the square of the number of levels).
+#'
+#' Measured with `bench/studies/latent-null.R` (global test at 5 %, n = 300, 99 surrogates, the
+#' other settings at their defaults; the 7-level row was used to choose the default and the lag
+#' window was chosen on other series, so neither is a goal):
+#'
+#' `r paste(readLines("inst/studies/latent-null.md")[-1], collapse = "\n")`
 #'
 #' @section Deterministic periodic signals:
 #' A pure sine, without noise, is not a stochastic process of either null, and the test flags it
@@ -152,8 +193,11 @@
 #'   (n_surr + 1)`, so `n_surr` must be at least `1 / alpha - 1` for any lag to be significant.
 #' @param max_iter Largest number of IAAFT refinement rounds per surrogate, a whole number >= 0.
 #' @param alpha Significance level, strictly between 0 and 1.
-#' @param null `"surrogates"` (the default), IAAFT surrogates of the series, or `"residuals"`,
-#'   permutations of the residuals of an autoregressive fit. See the section *What is tested*.
+#' @param null `NULL` (the default) for `"latent"` on a series of fewer than 10 distinct values and
+#'   `"surrogates"` otherwise; `"surrogates"`, IAAFT surrogates of the series; `"latent"`,
+#'   latent-Gaussian surrogates (see the section *Series with few distinct values*); or
+#'   `"residuals"`, permutations of the residuals of an autoregressive fit. See the section *What
+#'   is tested*.
 #' @param neighbours The neighbour counts M of the boosted xi tested in both families: one or more
 #'   different whole numbers from 1 to 1024, each smaller than the number of pairs at `max_lag`.
 #'   By default (`NULL`) the values are tested at 5 and at `n / 10` within 20 to 50 (`n / 5` for
@@ -223,17 +267,17 @@
 #' summary(xi_acf(r, n_surr = 99))
 #' @export
 xi_acf <- function(x, max_lag = NULL, n_surr = 199, max_iter = 100, alpha = 0.05,
-                   null = c("surrogates", "residuals"), neighbours = NULL,
+                   null = NULL, neighbours = NULL,
                    ties = c("chatterjee", "position"), magnitudes = TRUE,
                    surrogate_scale = c("normal_scores", "data"), end_match = TRUE,
                    backend = c("threads", "future")) {
   call <- sys.call()
   series <- series_name(substitute(x), "x")
-  null <- match_choice(null, "null", call)
   ties <- match_choice(ties, "ties", call)
   surrogate_scale <- match_choice(surrogate_scale, "surrogate_scale", call)
   backend <- match_choice(backend, "backend", call)
   v <- as_series(x, "x")
+  null <- serial_null(null, v, call)
   s <- check_analysis_settings(length(v), max_lag, n_surr, max_iter, alpha, 1, "x")
   s <- with_statistic_settings(s, neighbours, magnitudes, call)
   end_match <- check_flag(end_match, "end_match")
@@ -248,10 +292,11 @@ xi_acf <- function(x, max_lag = NULL, n_surr = 199, max_iter = 100, alpha = 0.05
     s$null_kind <- "permutation"
   } else {
     check_finite_for_scale(v, "x", surrogate_scale, s$n_surr, call)
-    warn_if_heavily_tied(v, "x", s$n_surr, call)
+    s$latent <- null == "latent"
+    if (!s$latent) warn_if_heavily_tied(v, "x", s$n_surr, call)
     s$rows <- analysed_rows(v, end_match, s$max_lag, "x", call)
     analysed <- on_surrogate_scale(v[s$rows], surrogate_scale)
-    s$null_kind <- "independent"
+    s$null_kind <- native_null_kind("independent", s$latent)
   }
   s <- with_neighbour_counts(s, length(analysed) - s$max_lag, call)
 

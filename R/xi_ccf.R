@@ -10,10 +10,12 @@
 #' (section *What is reported and what is tested*).
 #'
 #' @section What is tested:
-#' The **null hypothesis** of the default `null = "independent"` is that the two series are
-#' independent of each other: each series gets `n_surr` IAAFT surrogates of its own (see
-#' [iaaft()]) with its own random phases, so a surrogate pair keeps each series' values and
-#' autocorrelation but has no dependence between the series. A rejection means that the series
+#' The **null hypothesis** of the default is that the two series are independent of each other:
+#' each series gets `n_surr` surrogates of its own with its own random phases, so a surrogate pair
+#' keeps each series' values and autocorrelation but has no dependence between the series. A series
+#' of 10 or more distinct values gets IAAFT surrogates (see [iaaft()]; `null = "independent"` gives
+#' them to both), a series of fewer latent-Gaussian surrogates (`null = "latent"` gives them to both;
+#' see [xi_acf()], section *Series with few distinct values*, for what they are and their rates). A rejection means that the series
 #' depend on each other (at some lag, in values or magnitudes) beyond what their own serial
 #' dependence produces by chance. This is the null to use for the usual questions: is there any
 #' simultaneous dependence, does one series lead the other, at which lags.
@@ -69,9 +71,11 @@
 #' @param max_lag Largest lag, a whole number >= 0; by default 5 (at most `n - 2`).
 #' @param bidirectional `TRUE` (the default) to analyse both lead directions, `FALSE` for "x -> y"
 #'   only.
-#' @param null The surrogates the null distributions come from: `"independent"` (the default),
-#'   separate univariate IAAFT surrogates for each series, or `"shared_phases"`, multivariate
-#'   IAAFT surrogates of the pair. See the section *What is tested*.
+#' @param null The surrogates the null distributions come from: `NULL` (the default), separate
+#'   surrogates for each series, latent-Gaussian for a series of fewer than 10 distinct values and
+#'   IAAFT otherwise; `"independent"`, separate univariate IAAFT surrogates for each series;
+#'   `"latent"`, separate latent-Gaussian surrogates for each series; or `"shared_phases"`,
+#'   multivariate IAAFT surrogates of the pair. See the section *What is tested*.
 #' @return An object of class `xi_ccf` (see \link{xi_ccf-class}), a list with
 #'   \describe{
 #'     \item{`lag`}{the lags, `0:max_lag`.}
@@ -106,7 +110,7 @@
 #' head(as.data.frame(cc))
 #' @export
 xi_ccf <- function(x, y, max_lag = NULL, n_surr = 199, max_iter = 100, bidirectional = TRUE,
-                   alpha = 0.05, null = c("independent", "shared_phases"), neighbours = NULL,
+                   alpha = 0.05, null = NULL, neighbours = NULL,
                    ties = c("chatterjee", "position"), magnitudes = TRUE,
                    surrogate_scale = c("normal_scores", "data"), end_match = TRUE,
                    backend = c("threads", "future")) {
@@ -116,23 +120,26 @@ xi_ccf <- function(x, y, max_lag = NULL, n_surr = 199, max_iter = 100, bidirecti
          "for several")
   }
   series <- c(x = series_name(substitute(x), "x"), y = series_name(substitute(y), "y"))
-  null <- match_choice(null, "null", call)
   ties <- match_choice(ties, "ties", call)
   surrogate_scale <- match_choice(surrogate_scale, "surrogate_scale", call)
   backend <- match_choice(backend, "backend", call)
   aligned <- align_series(x, y, call)
   v <- aligned$x
   w <- aligned$y
+  chosen <- cross_null(null, cbind(v, w), call)
+  null <- chosen$null
   s <- check_analysis_settings(length(v), max_lag, n_surr, max_iter, alpha, 0, "x")
   bidirectional <- check_flag(bidirectional, "bidirectional")
   s <- with_statistic_settings(s, neighbours, magnitudes, call)
   end_match <- check_flag(end_match, "end_match")
-  s <- c(s, null = null, null_kind = null, ties = ties, surrogate_scale = surrogate_scale,
+  s <- c(s, null = null, ties = ties, surrogate_scale = surrogate_scale,
          backend = backend, bidirectional = bidirectional,
-         list(tsp = window_tsp(aligned$window), window = aligned$window$label))
+         list(tsp = window_tsp(aligned$window), window = aligned$window$label,
+              null_kind = native_null_kind(null, chosen$latent), latent = chosen$latent,
+              series_labels = unname(series)))
   check_finite_for_scale(v, "x", surrogate_scale, s$n_surr, call)
   check_finite_for_scale(w, "y", surrogate_scale, s$n_surr, call)
-  warn_if_heavily_tied(cbind(v, w), "x and y", s$n_surr, call)
+  warn_if_heavily_tied(cbind(v, w), "x and y", s$n_surr, call, skip = chosen$latent)
 
   X <- cbind(v, w)
   s$rows <- analysed_rows(X, end_match, s$max_lag, "x", call)

@@ -10,8 +10,10 @@
 #'
 #' @section What is tested:
 #' All cross pairs (i different from j) are tested at once. The **null hypothesis** of the default
-#' `null = "independent"` is that the series are independent of each other: each series gets
-#' `n_surr` IAAFT surrogates of its own, so a rejection means that some series depends on some
+#' is that the series are independent of each other: each series gets `n_surr` surrogates of its
+#' own (IAAFT surrogates, or latent-Gaussian ones for a series of fewer than 10 distinct values, as
+#' in [xi_ccf()]; `null = "independent"` gives every series IAAFT surrogates, `null = "latent"`
+#' latent-Gaussian ones), so a rejection means that some series depends on some
 #' other (at some lag, in values or magnitudes) beyond what their own serial dependence produces by
 #' chance. `null = "shared_phases"` draws multivariate IAAFT surrogates that give all series the
 #' same random phases, under which the lag-0 test almost never fires and any linear lagged coupling
@@ -38,9 +40,11 @@
 #'   along the rows, one series per column, at least two columns, no missing values and at least
 #'   `max_lag + 2` rows.
 #' @param max_lag Largest lag, a whole number >= 0; by default 5 (at most `n - 2`).
-#' @param null The surrogates the null distributions come from: `"independent"` (the default),
-#'   separate univariate IAAFT surrogates for each series, or `"shared_phases"`, multivariate
-#'   IAAFT surrogates of all series together.
+#' @param null The surrogates the null distributions come from: `NULL` (the default), separate
+#'   surrogates for each series, latent-Gaussian for a series of fewer than 10 distinct values and
+#'   IAAFT otherwise; `"independent"`, separate univariate IAAFT surrogates for each series;
+#'   `"latent"`, separate latent-Gaussian surrogates for each series; or `"shared_phases"`,
+#'   multivariate IAAFT surrogates of all series together.
 #' @return An object of class `xi_matrix` (see \link{xi_matrix-class}), a list with
 #'   \describe{
 #'     \item{`xi`}{the lagged matrices of Chatterjee's xi, an array of dimensions k x k x (`max_lag` + 1) x
@@ -67,23 +71,26 @@
 #' plot(m)
 #' @export
 xi_matrix <- function(X, max_lag = NULL, n_surr = 199, max_iter = 100, alpha = 0.05,
-                      null = c("independent", "shared_phases"), neighbours = NULL,
+                      null = NULL, neighbours = NULL,
                       ties = c("chatterjee", "position"), magnitudes = TRUE,
                       surrogate_scale = c("normal_scores", "data"), end_match = TRUE,
                       backend = c("threads", "future")) {
   call <- sys.call()
-  null <- match_choice(null, "null", call)
   ties <- match_choice(ties, "ties", call)
   surrogate_scale <- match_choice(surrogate_scale, "surrogate_scale", call)
   backend <- match_choice(backend, "backend", call)
   M <- as_series_matrix(X, "X")
+  chosen <- cross_null(null, M, call)
+  null <- chosen$null
   s <- check_analysis_settings(nrow(M), max_lag, n_surr, max_iter, alpha, 0, "X")
   s <- with_statistic_settings(s, neighbours, magnitudes, call)
   end_match <- check_flag(end_match, "end_match")
-  s <- c(s, null = null, null_kind = null, ties = ties, surrogate_scale = surrogate_scale,
-         backend = backend, list(tsp = if (stats::is.ts(X)) stats::tsp(X)))
+  s <- c(s, null = null, ties = ties, surrogate_scale = surrogate_scale,
+         backend = backend, list(tsp = if (stats::is.ts(X)) stats::tsp(X),
+                                 null_kind = native_null_kind(null, chosen$latent),
+                                 latent = chosen$latent, series_labels = colnames(M)))
   check_finite_for_scale(M, "X", surrogate_scale, s$n_surr, call)
-  warn_if_heavily_tied(M, "X", s$n_surr, call)
+  warn_if_heavily_tied(M, "X", s$n_surr, call, skip = chosen$latent)
 
   s$rows <- analysed_rows(M, end_match, s$max_lag, "X", call)
   Ms <- on_surrogate_scale(M[s$rows, , drop = FALSE], surrogate_scale)

@@ -10,7 +10,7 @@ xi_acf(
   n_surr = 199,
   max_iter = 100,
   alpha = 0.05,
-  null = c("surrogates", "residuals"),
+  null = NULL,
   neighbours = NULL,
   ties = c("chatterjee", "position"),
   magnitudes = TRUE,
@@ -31,8 +31,11 @@ cost power: a dependence at a short lag is diluted among the maxima of many lags
 
 \item{alpha}{Significance level, strictly between 0 and 1.}
 
-\item{null}{\code{"surrogates"} (the default), IAAFT surrogates of the series, or \code{"residuals"},
-permutations of the residuals of an autoregressive fit. See the section \emph{What is tested}.}
+\item{null}{\code{NULL} (the default) for \code{"latent"} on a series of fewer than 10 distinct values and
+\code{"surrogates"} otherwise; \code{"surrogates"}, IAAFT surrogates of the series; \code{"latent"},
+latent-Gaussian surrogates (see the section \emph{Series with few distinct values}); or
+\code{"residuals"}, permutations of the residuals of an autoregressive fit. See the section \emph{What
+is tested}.}
 
 \item{neighbours}{The neighbour counts M of the boosted xi tested in both families: one or more
 different whole numbers from 1 to 1024, each smaller than the number of pairs at \code{max_lag}.
@@ -111,13 +114,19 @@ same surrogates; \code{statistics} holds their values and \code{tests} says, fam
 found. By default the values are tested at M = 5 and M = n / 10 (at least 20, at most 50) and
 the magnitudes at M = n / 10; see the section \emph{Defaults}.
 
-With \code{null = "surrogates"} (the default) the \strong{null hypothesis} is that the series is a linear
-Gaussian process observed through a monotone transform. Its distribution is drawn from
-\code{n_surr} IAAFT surrogates of the series (see \code{\link[=iaaft]{iaaft()}}), each analysed exactly like the series.
+With \code{null = "surrogates"} (the default for a series of 10 or more distinct values) the \strong{null
+hypothesis} is that the series is a linear Gaussian process observed through a monotone
+transform. Its distribution is drawn from \code{n_surr} IAAFT surrogates of the series (see
+\code{\link[=iaaft]{iaaft()}}), each analysed exactly like the series.
 A rejection means dependence beyond what such a process explains: a nonlinear dependence, a
 dependence in the magnitudes, or a linear process with non-Gaussian innovations (an AR process
 driven by heavy-tailed noise lies outside this null; see \code{null = "residuals"}). A trend or a
 change of level also breaks this null: difference or detrend such series first.
+
+With \code{null = "latent"} (the default for a series of fewer than 10 distinct values: binary,
+ordinal, counts) the null hypothesis is the same, for coarse data: the series is a stationary
+Gaussian process seen through a nondecreasing step function. Its surrogates are such processes;
+see the section \emph{Series with few distinct values}.
 
 With \code{null = "residuals"} the question is "is there nonlinearity?": an autoregressive model is
 fitted to the series (\code{\link[stats:ar]{stats::ar()}}, order by AIC), and its residuals are tested for any serial
@@ -255,9 +264,72 @@ and last values and slopes match best; \code{settings$rows} says which.
 
 Ties are handled as Chatterjee defines xi (\code{ties = "chatterjee"}, see \code{\link[=xi_cor]{xi_cor()}}). IAAFT
 surrogates keep the data's values, ties included, but cannot keep the serial dependence of a
-coarsely discretised series, so on heavily tied series the surrogate null is only approximate
-and a warning says so (see the section \emph{Heavily tied series} of \code{\link[=xi_cor]{xi_cor()}} for the criterion
-and the measured rates).
+coarsely discretised series, so on a series of fewer than 10 distinct values the analyses use
+latent-Gaussian surrogates by default (next section). Chosen explicitly on a series of fewer
+than 5 distinct values, IAAFT surrogates give a warning that their null is only approximate.
+}
+
+\section{Series with few distinct values}{
+
+A binary, ordinal or count series seen as a latent Gaussian process cut by thresholds is what
+the null "a linear Gaussian process through a monotone transform" means on coarse data. IAAFT
+surrogates keep the linear autocorrelation of its codes, but such a process has a different
+joint law at every lag, so they reject far too often (table below). \code{null = "latent"} draws
+surrogates of that null instead. Once per series: the step function puts a threshold at
+\code{qnorm()} of each level's cumulative relative frequency; each sample autocorrelation of the
+series is turned into the latent correlation whose image under that step function it is (the
+bivariate normal distribution function, inverted exactly by a root search); these latent
+correlations, weighted by a Parzen lag window of \code{2 * sqrt(n)} lags, give a latent spectrum,
+clipped at a small positive floor where sampling noise left it negative. Each surrogate is a
+Gaussian series with that spectrum and random phases whose k-th smallest value is replaced by
+the series' k-th smallest value: the series' own values, at its own level frequencies. Each
+surrogate draws \code{n \%/\% 2} phases. In \code{\link[=xi_ccf]{xi_ccf()}} and \code{\link[=xi_matrix]{xi_matrix()}} each coarse series gets such
+surrogates of its own, the others IAAFT surrogates, as the independence null gives them. The
+print says which null was used.
+
+A rejection means dependence that no thresholded Gaussian process explains: nonlinear dynamics
+of the latent process, or a dependence no threshold of a Gaussian process has. The rates below
+are near the level on most rows and the IAAFT null's far above it. On binary series cut from an
+AR(1) the latent null is conservative: xi at one lag of a binary series depends on little more
+than that lag's two-by-two table, which the surrogates reproduce only on average, so the data's
+statistics sit in the middle of the surrogates' and little is found there. On persistent
+3-level series it rejected somewhat too often (0.08 to 0.09), and on pairs of persistent count
+series \code{\link[=xi_ccf]{xi_ccf()}} rejected 0.12 under both nulls. Its power on coarse nonlinear series is at least the IAAFT
+null's once that null is held to its level. The threshold of 10 distinct values is where the
+IAAFT null still failed in the study (the 7-level row) and the latent null held; more levels
+cost the latent null time (its root search grows with the square of the number of levels).
+
+Measured with \code{bench/studies/latent-null.R} (global test at 5 \%, n = 300, 99 surrogates, the
+other settings at their defaults; the 7-level row was used to choose the default and the lag
+window was chosen on other series, so neither is a goal):
+
+Global test at 5 \%, n = 300, 99 surrogates, other settings at their defaults; 500 series a size row, 250 a power row (standard error of a rate near 0.05: 0.010).\tabular{llllllll}{
+   analysis \tab series \tab distinct values \tab role \tab latent \tab IAAFT \tab IAAFT size-corrected \tab time latent / IAAFT \cr
+   xi_acf \tab binary, AR(1) 0.3 \tab 2 \tab size \tab 0.008 \tab 0.136 \tab  \tab 0.80 \cr
+   xi_acf \tab binary, AR(1) 0.6 \tab 2 \tab size \tab 0.000 \tab 0.854 \tab  \tab 0.80 \cr
+   xi_acf \tab binary, AR(1) 0.9 \tab 2 \tab size \tab 0.000 \tab 0.996 \tab  \tab 0.81 \cr
+   xi_acf \tab binary, AR(2) 1.4 -0.7 \tab 2 \tab size \tab 0.050 \tab 1.000 \tab  \tab 0.82 \cr
+   xi_acf \tab 3-level, AR(1) 0.3 \tab 3 \tab size \tab 0.034 \tab 0.088 \tab  \tab 0.83 \cr
+   xi_acf \tab 3-level, AR(1) 0.6 \tab 3 \tab size \tab 0.016 \tab 0.524 \tab  \tab 0.85 \cr
+   xi_acf \tab 3-level, AR(1) 0.9 \tab 3 \tab size \tab 0.088 \tab 0.982 \tab  \tab 0.84 \cr
+   xi_acf \tab 3-level, AR(2) 1.4 -0.7 \tab 3 \tab size \tab 0.080 \tab 0.990 \tab  \tab 0.82 \cr
+   xi_acf \tab 5-level rounding, AR(1) 0.6 \tab 5 \tab size \tab 0.034 \tab 0.258 \tab  \tab 0.82 \cr
+   xi_acf \tab Poisson(2) counts, AR(1) 0.6 \tab 6 to 10 \tab size \tab 0.042 \tab 0.182 \tab  \tab 0.82 \cr
+   xi_acf \tab binomial(4, 0.3) counts, AR(1) 0.6 \tab 4 to 5 \tab size \tab 0.050 \tab 0.302 \tab  \tab 0.82 \cr
+   xi_acf \tab 7-level rounding, AR(2) 1.4 -0.7 (held out) \tab 5 to 7 \tab tuning \tab 0.066 \tab 0.872 \tab  \tab 0.84 \cr
+   xi_acf \tab binary TAR \tab 2 \tab power \tab 0.020 \tab 0.056 \tab 0.008 \tab 0.89 \cr
+   xi_acf \tab 3-level TAR \tab 3 \tab power \tab 0.048 \tab 0.032 \tab 0.016 \tab 0.88 \cr
+   xi_acf \tab binary NLMA \tab 2 \tab power \tab 0.016 \tab 0.028 \tab 0.008 \tab 0.83 \cr
+   xi_acf \tab 3-level NLMA \tab 3 \tab power \tab 0.420 \tab 0.480 \tab 0.388 \tab 0.84 \cr
+   xi_acf \tab binary ARCH (exceeds its upper quartile) \tab 2 \tab power \tab 0.020 \tab 0.044 \tab 0.004 \tab 0.84 \cr
+   xi_acf \tab 3-level ARCH \tab 3 \tab power \tab 0.168 \tab 0.184 \tab 0.132 \tab 0.87 \cr
+   xi_ccf \tab pair of binary, AR(1) 0.6 \tab 2 \tab size \tab 0.050 \tab 0.070 \tab  \tab 0.82 \cr
+   xi_ccf \tab pair of 3-level, AR(2) 1.4 -0.7 \tab 3 \tab size \tab 0.050 \tab 0.074 \tab  \tab 0.82 \cr
+   xi_ccf \tab pair of Poisson(2), AR(1) 0.9 \tab 6 to 12 \tab size \tab 0.118 \tab 0.120 \tab  \tab 0.86 \cr
+}
+
+
+Size-corrected IAAFT thresholds on p: binary 0.01, 3-level 0.03. 714 s on 2 core(s).
 }
 
 \section{Deterministic periodic signals}{

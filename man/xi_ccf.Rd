@@ -12,7 +12,7 @@ xi_ccf(
   max_iter = 100,
   bidirectional = TRUE,
   alpha = 0.05,
-  null = c("independent", "shared_phases"),
+  null = NULL,
   neighbours = NULL,
   ties = c("chatterjee", "position"),
   magnitudes = TRUE,
@@ -35,9 +35,11 @@ only.}
 
 \item{alpha}{Significance level, strictly between 0 and 1.}
 
-\item{null}{The surrogates the null distributions come from: \code{"independent"} (the default),
-separate univariate IAAFT surrogates for each series, or \code{"shared_phases"}, multivariate
-IAAFT surrogates of the pair. See the section \emph{What is tested}.}
+\item{null}{The surrogates the null distributions come from: \code{NULL} (the default), separate
+surrogates for each series, latent-Gaussian for a series of fewer than 10 distinct values and
+IAAFT otherwise; \code{"independent"}, separate univariate IAAFT surrogates for each series;
+\code{"latent"}, separate latent-Gaussian surrogates for each series; or \code{"shared_phases"},
+multivariate IAAFT surrogates of the pair. See the section \emph{What is tested}.}
 
 \item{neighbours}{The neighbour counts M of the boosted xi tested in both families: one or more
 different whole numbers from 1 to 1024, each smaller than the number of pairs at \code{max_lag}.
@@ -95,10 +97,12 @@ other; the test uses the boosted xi of \code{\link[=xi_cor]{xi_cor()}} at a few 
 }
 \section{What is tested}{
 
-The \strong{null hypothesis} of the default \code{null = "independent"} is that the two series are
-independent of each other: each series gets \code{n_surr} IAAFT surrogates of its own (see
-\code{\link[=iaaft]{iaaft()}}) with its own random phases, so a surrogate pair keeps each series' values and
-autocorrelation but has no dependence between the series. A rejection means that the series
+The \strong{null hypothesis} of the default is that the two series are independent of each other:
+each series gets \code{n_surr} surrogates of its own with its own random phases, so a surrogate pair
+keeps each series' values and autocorrelation but has no dependence between the series. A series
+of 10 or more distinct values gets IAAFT surrogates (see \code{\link[=iaaft]{iaaft()}}; \code{null = "independent"} gives
+them to both), a series of fewer latent-Gaussian surrogates (\code{null = "latent"} gives them to both;
+see \code{\link[=xi_acf]{xi_acf()}}, section \emph{Series with few distinct values}, for what they are and their rates). A rejection means that the series
 depend on each other (at some lag, in values or magnitudes) beyond what their own serial
 dependence produces by chance. This is the null to use for the usual questions: is there any
 simultaneous dependence, does one series lead the other, at which lags.

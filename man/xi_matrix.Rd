@@ -10,7 +10,7 @@ xi_matrix(
   n_surr = 199,
   max_iter = 100,
   alpha = 0.05,
-  null = c("independent", "shared_phases"),
+  null = NULL,
   neighbours = NULL,
   ties = c("chatterjee", "position"),
   magnitudes = TRUE,
@@ -32,9 +32,11 @@ along the rows, one series per column, at least two columns, no missing values a
 
 \item{alpha}{Significance level, strictly between 0 and 1.}
 
-\item{null}{The surrogates the null distributions come from: \code{"independent"} (the default),
-separate univariate IAAFT surrogates for each series, or \code{"shared_phases"}, multivariate
-IAAFT surrogates of all series together.}
+\item{null}{The surrogates the null distributions come from: \code{NULL} (the default), separate
+surrogates for each series, latent-Gaussian for a series of fewer than 10 distinct values and
+IAAFT otherwise; \code{"independent"}, separate univariate IAAFT surrogates for each series;
+\code{"latent"}, separate latent-Gaussian surrogates for each series; or \code{"shared_phases"},
+multivariate IAAFT surrogates of all series together.}
 
 \item{neighbours}{The neighbour counts M of the boosted xi tested in both families: one or more
 different whole numbers from 1 to 1024, each smaller than the number of pairs at \code{max_lag}.
@@ -86,8 +88,10 @@ lags its xi autocorrelation. The test uses the boosted xi at a few neighbour cou
 \section{What is tested}{
 
 All cross pairs (i different from j) are tested at once. The \strong{null hypothesis} of the default
-\code{null = "independent"} is that the series are independent of each other: each series gets
-\code{n_surr} IAAFT surrogates of its own, so a rejection means that some series depends on some
+is that the series are independent of each other: each series gets \code{n_surr} surrogates of its
+own (IAAFT surrogates, or latent-Gaussian ones for a series of fewer than 10 distinct values, as
+in \code{\link[=xi_ccf]{xi_ccf()}}; \code{null = "independent"} gives every series IAAFT surrogates, \code{null = "latent"}
+latent-Gaussian ones), so a rejection means that some series depends on some
 other (at some lag, in values or magnitudes) beyond what their own serial dependence produces by
 chance. \code{null = "shared_phases"} draws multivariate IAAFT surrogates that give all series the
 same random phases, under which the lag-0 test almost never fires and any linear lagged coupling

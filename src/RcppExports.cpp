@@ -95,7 +95,7 @@ BEGIN_RCPP
 END_RCPP
 }
 // lagged_analysis_cpp
-Rcpp::List lagged_analysis_cpp(const arma::mat& X, Rcpp::IntegerMatrix empirical_items, Rcpp::IntegerMatrix surrogate_items, int groups, bool keep_every_statistic, bool magnitudes, std::string ties, Rcpp::IntegerVector neighbours, std::string null, int n_surr, int max_iter, int threads, SEXP progress);
+Rcpp::List lagged_analysis_cpp(const arma::mat& X, Rcpp::IntegerMatrix empirical_items, Rcpp::IntegerMatrix surrogate_items, int groups, bool keep_every_statistic, bool magnitudes, std::string ties, Rcpp::IntegerVector neighbours, std::vector<std::string> null, int n_surr, int max_iter, int threads, SEXP progress);
 RcppExport SEXP _morva_lagged_analysis_cpp(SEXP XSEXP, SEXP empirical_itemsSEXP, SEXP surrogate_itemsSEXP, SEXP groupsSEXP, SEXP keep_every_statisticSEXP, SEXP magnitudesSEXP, SEXP tiesSEXP, SEXP neighboursSEXP, SEXP nullSEXP, SEXP n_surrSEXP, SEXP max_iterSEXP, SEXP threadsSEXP, SEXP progressSEXP) {
 BEGIN_RCPP
     Rcpp::RObject rcpp_result_gen;
@@ -108,7 +108,7 @@ BEGIN_RCPP
     Rcpp::traits::input_parameter< bool >::type magnitudes(magnitudesSEXP);
     Rcpp::traits::input_parameter< std::string >::type ties(tiesSEXP);
     Rcpp::traits::input_parameter< Rcpp::IntegerVector >::type neighbours(neighboursSEXP);
-    Rcpp::traits::input_parameter< std::string >::type null(nullSEXP);
+    Rcpp::traits::input_parameter< std::vector<std::string> >::type null(nullSEXP);
     Rcpp::traits::input_parameter< int >::type n_surr(n_surrSEXP);
     Rcpp::traits::input_parameter< int >::type max_iter(max_iterSEXP);
     Rcpp::traits::input_parameter< int >::type threads(threadsSEXP);

@@ -23,11 +23,32 @@ morva::xi_settings settings_of(const std::string& ties, int neighbours) {
   return settings;
 }
 
-morva::null_kind null_of(const std::string& null) {
-  if (null == "independent") return morva::null_kind::independent;
-  if (null == "shared_phases") return morva::null_kind::shared_phases;
-  if (null == "permutation") return morva::null_kind::permutation;
-  Rcpp::stop("C++ Error: 'null' must be \"independent\", \"shared_phases\" or \"permutation\".");
+// One null for all series, or one per series: "independent" (IAAFT) or "latent" (latent-Gaussian
+// surrogates), each series on its own.
+void set_null(const std::vector<std::string>& null, arma::uword series,
+              morva::lagged_request& request) {
+  if (null.size() == 1 && null[0] == "shared_phases") {
+    request.null = morva::null_kind::shared_phases;
+    return;
+  }
+  if (null.size() == 1 && null[0] == "permutation") {
+    request.null = morva::null_kind::permutation;
+    return;
+  }
+  request.null = morva::null_kind::independent;
+  if (null.size() != 1 && null.size() != series) {
+    Rcpp::stop("C++ Error: 'null' must name one null or one per series.");
+  }
+  request.latent.assign(series, false);
+  for (arma::uword j = 0; j < series; ++j) {
+    const std::string& kind = null[null.size() == 1 ? 0 : j];
+    if (kind != "independent" && kind != "latent") {
+      Rcpp::stop(
+          "C++ Error: 'null' must be \"independent\", \"latent\", \"shared_phases\" or "
+          "\"permutation\".");
+    }
+    request.latent[j] = kind == "latent";
+  }
 }
 
 // Rows (lead, follow, lag, group), 0-based.
@@ -85,12 +106,12 @@ std::vector<arma::uword> scales_of(const Rcpp::IntegerVector& neighbours) {
 Rcpp::List lagged_analysis_cpp(const arma::mat& X, Rcpp::IntegerMatrix empirical_items,
                                Rcpp::IntegerMatrix surrogate_items, int groups,
                                bool keep_every_statistic, bool magnitudes, std::string ties,
-                               Rcpp::IntegerVector neighbours, std::string null, int n_surr,
-                               int max_iter, int threads, SEXP progress) {
+                               Rcpp::IntegerVector neighbours, std::vector<std::string> null,
+                               int n_surr, int max_iter, int threads, SEXP progress) {
   morva::lagged_request request;
   request.ties = settings_of(ties, 1).ties;
   request.scales = scales_of(neighbours);
-  request.null = null_of(null);
+  set_null(null, X.n_cols, request);
   request.empirical = items_of(empirical_items);
   request.surrogates = items_of(surrogate_items);
   if (groups < 0) Rcpp::stop("C++ Error: 'groups' must not be negative.");

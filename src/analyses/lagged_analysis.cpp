@@ -167,6 +167,12 @@ lagged_result lagged_analysis(const arma::mat& X, const lagged_request& request,
       !std::is_sorted(request.scales.begin(), request.scales.end())) {
     rng.stop("C++ Error: the neighbour counts must be ascending and at least 1.");
   }
+  if (!request.latent.empty() &&
+      (request.latent.size() != k || request.null != null_kind::independent)) {
+    rng.stop(
+        "C++ Error: latent-Gaussian surrogates are marked by one flag per series, with "
+        "independent surrogates only.");
+  }
   const arma::uword statistics = statistic_count(request);
   const arma::uword surrogates = static_cast<arma::uword>(request.n_surr);
   const arma::uword items = request.surrogates.size();
@@ -186,7 +192,7 @@ lagged_result lagged_analysis(const arma::mat& X, const lagged_request& request,
   if (request.keep_every_statistic) out.every.set_size(items, statistics, surrogates);
   if (surrogates == 0) return out;
 
-  const surrogate_source source(X, request.null, request.max_iter);
+  const surrogate_source source(X, request.null, request.max_iter, request.latent);
   const auto store = [&](const std::vector<double>& values, arma::uword s) {
     if (request.keep_every_statistic) {
       std::copy(values.begin(), values.end(), out.every.slice_memptr(s));

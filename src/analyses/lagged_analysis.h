@@ -32,6 +32,7 @@ struct lagged_request {
   // statistic per family and count.
   std::vector<arma::uword> scales{1};
   null_kind null = null_kind::independent;
+  std::vector<bool> latent;  // with independent surrogates: the columns given latent-Gaussian ones
   int n_surr = 0;
   int max_iter = 100;
 };

@@ -1,5 +1,6 @@
 #include "analyses/surrogate_source.h"
 
+#include <algorithm>
 #include <numeric>
 
 #include "core/replay_host.h"
@@ -9,9 +10,10 @@
 
 namespace morva {
 
-surrogate_source::workspace::workspace(const arma::mat& X, null_kind kind) {
+surrogate_source::workspace::workspace(const arma::mat& X, null_kind kind, bool any_latent) {
   if (kind == null_kind::independent) {
     refinement = std::make_unique<iaaft_workspace>(X.n_rows);
+    if (any_latent) latent = std::make_unique<latent_workspace>(X.n_rows);
     last_orders.resize(X.n_cols);
     column.set_size(X.n_rows);
     phases.set_size(X.n_rows);
@@ -22,20 +24,31 @@ surrogate_source::workspace::workspace(const arma::mat& X, null_kind kind) {
   }
 }
 
-surrogate_source::surrogate_source(const arma::mat& X, null_kind kind, int max_iter)
-    : X_(X), kind_(kind), max_iter_(max_iter) {
+surrogate_source::surrogate_source(const arma::mat& X, null_kind kind, int max_iter,
+                                   const std::vector<bool>& latent)
+    : X_(X), kind_(kind), max_iter_(max_iter), latent_(latent) {
+  latent_.resize(X.n_cols, false);
   if (kind != null_kind::independent) return;
   const arma::uword n = X.n_rows;
+  offsets_.assign(1, 0);
+  for (arma::uword j = 0; j < X.n_cols; ++j) {
+    offsets_.push_back(offsets_.back() + (latent_[j] ? latent_draw_count(n) : n));
+  }
   sorted_.set_size(n, X.n_cols);
-  amplitudes_.set_size(n, X.n_cols);
+  amplitudes_.zeros(n, X.n_cols);
   spectral_plan plan(n);
   arma::vec column(n);
   arma::vec amplitude;
   for (arma::uword j = 0; j < X.n_cols; ++j) {
     column = X.col(j);
     sorted_.col(j) = sorted_values(column);
-    amplitude_spectrum(column, plan, amplitude);
-    amplitudes_.col(j) = amplitude;
+    if (latent_[j]) {
+      amplitude = latent_amplitudes(column, plan);
+      amplitudes_.col(j).head(amplitude.n_elem) = amplitude;
+    } else {
+      amplitude_spectrum(column, plan, amplitude);
+      amplitudes_.col(j) = amplitude;
+    }
   }
 }
 
@@ -45,7 +58,7 @@ arma::uword surrogate_source::draws_per_set() const {
   const arma::uword n = X_.n_rows;
   switch (kind_) {
     case null_kind::independent:
-      return n * X_.n_cols;
+      return offsets_.back();
     case null_kind::shared_phases:
       return n > 2 ? (n - 1) / 2 : 0;
     case null_kind::permutation:
@@ -58,7 +71,13 @@ void surrogate_source::draw(host& rng, double* draws) const {
   const arma::uword n = X_.n_rows;
   switch (kind_) {
     case null_kind::independent:
-      for (arma::uword j = 0; j < X_.n_cols; ++j) draw_iaaft_phases(n, rng, draws + j * n);
+      for (arma::uword j = 0; j < X_.n_cols; ++j) {
+        if (latent_[j]) {
+          draw_latent_phases(n, rng, draws + offsets_[j]);
+        } else {
+          draw_iaaft_phases(n, rng, draws + offsets_[j]);
+        }
+      }
       return;
     case null_kind::shared_phases:
       for (arma::uword i = 0; i < draws_per_set(); ++i)
@@ -71,7 +90,8 @@ void surrogate_source::draw(host& rng, double* draws) const {
 }
 
 std::unique_ptr<surrogate_source::workspace> surrogate_source::make_workspace() const {
-  return std::make_unique<workspace>(X_, kind_);
+  const bool any_latent = std::find(latent_.begin(), latent_.end(), true) != latent_.end();
+  return std::make_unique<workspace>(X_, kind_, any_latent);
 }
 
 void surrogate_source::make(const double* draws, workspace& work, arma::mat& out, host& rng,
@@ -82,8 +102,17 @@ void surrogate_source::make(const double* draws, workspace& work, arma::mat& out
   switch (kind_) {
     case null_kind::independent:
       for (arma::uword j = 0; j < k; ++j) {
-        std::copy_n(draws + j * n, n, work.phases.memptr());
         const arma::vec sorted(const_cast<double*>(sorted_.colptr(j)), n, false, true);
+        if (latent_[j]) {
+          const arma::vec amplitudes(const_cast<double*>(amplitudes_.colptr(j)), n / 2 + 1, false,
+                                     true);
+          make_latent_surrogate(sorted, amplitudes, draws + offsets_[j], *work.latent,
+                                out.colptr(j));
+          work.last_orders[j] = work.latent->order;
+          earlier[j] = &work.last_orders[j];
+          continue;
+        }
+        std::copy_n(draws + offsets_[j], n, work.phases.memptr());
         const arma::vec amplitudes(const_cast<double*>(amplitudes_.colptr(j)), n, false, true);
         refine_iaaft(sorted, amplitudes, work.phases, work.column, max_iter_, rng,
                      *work.refinement);

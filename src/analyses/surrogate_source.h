@@ -10,13 +10,15 @@
 #include "core/arma.h"
 #include "core/host.h"
 #include "surrogates/iaaft.h"
+#include "surrogates/latent_gaussian.h"
 #include "surrogates/miaaft.h"
 
 namespace morva {
 
 enum class null_kind {
-  // Every column gets a univariate IAAFT surrogate with phases of its own: each series keeps its
-  // values and its autocorrelation, and nothing links the series.
+  // Every column gets a univariate surrogate with phases of its own: each series keeps its values
+  // and its autocorrelation, and nothing links the series. A column marked latent gets a
+  // latent-Gaussian surrogate (surrogates/latent_gaussian.h), the others IAAFT surrogates.
   independent,
   // All columns start from the same random phases (multivariate IAAFT), as the registered matrix
   // and cross-correlation routines draw them.
@@ -27,12 +29,14 @@ enum class null_kind {
 
 class surrogate_source {
  public:
-  surrogate_source(const arma::mat& X, null_kind kind, int max_iter);
+  // latent: empty, or one flag per column of X (independent surrogates only).
+  surrogate_source(const arma::mat& X, null_kind kind, int max_iter,
+                   const std::vector<bool>& latent = {});
   ~surrogate_source();
 
-  // How many values one set draws: n per column (one phase per bin) for independent IAAFT
-  // surrogates, the shared phases' (n - 1) / 2 for shared phases, n - 1 per column for
-  // permutations (the shuffle of shuffle_index_range).
+  // How many values one set draws: per column n (one phase per bin) for an IAAFT surrogate and
+  // n / 2 for a latent-Gaussian one under independent surrogates, the shared phases' (n - 1) / 2
+  // for shared phases, n - 1 per column for permutations (the shuffle of shuffle_index_range).
   arma::uword draws_per_set() const;
 
   // The draws of one set, in the order the set uses them: column by column.
@@ -41,9 +45,10 @@ class surrogate_source {
   // What one thread needs to make sets.
   class workspace {
    public:
-    workspace(const arma::mat& X, null_kind kind);
+    workspace(const arma::mat& X, null_kind kind, bool any_latent);
 
     std::unique_ptr<iaaft_workspace> refinement;
+    std::unique_ptr<latent_workspace> latent;
     std::unique_ptr<miaaft_workspace> shared;
     std::vector<std::vector<arma::uword>> last_orders;
     arma::vec column;
@@ -63,7 +68,10 @@ class surrogate_source {
   null_kind kind_;
   int max_iter_;
   arma::mat sorted_;      // every column's values in ascending order (IAAFT kinds)
-  arma::mat amplitudes_;  // every column's amplitude spectrum (independent IAAFT)
+  arma::mat amplitudes_;  // every column's amplitude spectrum (independent IAAFT), or for a latent
+                          // column the latent amplitudes in its first n / 2 + 1 rows
+  std::vector<bool> latent_;          // one flag per column
+  std::vector<arma::uword> offsets_;  // where each column's draws start in a set's (independent)
 };
 
 }  // namespace morva

@@ -84,11 +84,12 @@ test_that("a constant series gives NA statistics, never significant, printed as 
   expect_true(any(m$significant["a", "c", "1", ]))
 })
 
-test_that("heavily tied series warn that the surrogate null is approximate", {
+test_that("heavily tied series warn that the IAAFT null is approximate", {
   set.seed(44)
   coarse <- as.numeric(stats::arima.sim(list(ar = 0.6), 120) > 0)
-  expect_warning(xi_acf(coarse, n_surr = 9), "fewer than 5 distinct values")
-  expect_warning(xi_ccf(coarse, stats::rnorm(120), n_surr = 9), "fewer than 5 distinct values")
+  expect_warning(xi_acf(coarse, n_surr = 9, null = "surrogates"), "fewer than 5 distinct values")
+  expect_warning(xi_ccf(coarse, stats::rnorm(120), n_surr = 9, null = "independent"),
+                 "fewer than 5 distinct values")
   expect_no_warning(xi_acf(coarse, n_surr = 0))
   expect_no_warning(xi_acf(round(stats::rnorm(120) * 3), n_surr = 9))
 })

@@ -48,7 +48,7 @@ test_that("bad arguments are refused with clear messages and cost no draw", {
     list(quote(xi_ccf(x, y, ties = "random")), "`ties` must be one of \"chatterjee\", \"position\""),
     list(quote(xi_matrix(cbind(x, y), magnitudes = NA)), "`magnitudes` must be TRUE or FALSE"),
     list(quote(xi_acf(x, end_match = "yes")), "`end_match` must be TRUE or FALSE"),
-    list(quote(xi_acf(x, null = "ar")), "`null` must be one of \"surrogates\", \"residuals\""),
+    list(quote(xi_acf(x, null = "ar")), "`null` must be one of \"surrogates\", \"latent\", \"residuals\""),
     list(quote(xi_acf(x, n_surr = 1e9)), "would need [0-9.]+ GiB of memory")
   )
   expect_refused_before_drawing(cases)

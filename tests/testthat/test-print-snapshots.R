@@ -47,7 +47,18 @@ test_that("a constant y and a heavily tied series are reported in words", {
   expect_snapshot({
     xi_cor(1:10, rep(2, 10))
     xi_cor(cbind(rising = 1:10, constant = 2))
-    invisible(xi_acf(tied, max_lag = 2, n_surr = 19, neighbours = 5, magnitudes = TRUE))
+    invisible(xi_acf(tied, max_lag = 2, n_surr = 19, neighbours = 5, magnitudes = TRUE,
+                     null = "surrogates"))
+  })
+})
+
+test_that("the latent-Gaussian null is named in print, alone and beside IAAFT", {
+  set.seed(15)
+  z <- as.numeric(arima.sim(list(ar = 0.7), 60))
+  binary <- as.numeric(z > 0)
+  expect_snapshot({
+    xi_acf(binary, max_lag = 3, n_surr = 19, neighbours = 5)
+    xi_ccf(binary, z, max_lag = 1, n_surr = 19, neighbours = 5)
   })
 })
 

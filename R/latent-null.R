@@ -1,0 +1,64 @@
+# The latent-Gaussian null for series with few distinct values (binary, ordinal, counts).
+#
+# IAAFT surrogates keep the linear autocorrelation of a coarse series' codes, but a Gaussian process
+# seen through a step function, which is what the null "a linear Gaussian process through a
+# monotone transform" is on such data, has a different joint law at every lag, so the IAAFT null
+# rejects far too often there. Latent-Gaussian surrogates are such processes: a stationary Gaussian
+# series whose image under the data's own step function (thresholds at the data's cumulative level
+# frequencies) has the data's autocorrelation lag by lag, mapped onto the data's values by rank
+# (src/surrogates/latent_gaussian.h). bench/studies/latent-null.R measures both nulls.
+
+# Series with fewer distinct values than this get latent-Gaussian surrogates by default; the
+# choice and the rates behind it are in ?xi_acf, section 'Series with few distinct values'.
+latent_levels_limit <- 10
+
+# The most distinct values a series may have under the latent null when it is asked for: the
+# inversion of its autocorrelation, which does not answer interrupts, grows with the square of the
+# number of levels (about a second at 500, minutes at several thousand).
+latent_levels_most <- 500
+
+# Refuses the latent null asked for on a series (column of v) with too many distinct values.
+check_latent_levels <- function(v, call) {
+  levels <- distinct_counts(v)
+  if (any(levels > latent_levels_most)) {
+    fail(call, sprintf(paste0("null = \"latent\" takes series of at most %d distinct values (its ",
+                              "set-up grows with the square of their number), not %d"),
+                       latent_levels_most, max(levels)))
+  }
+}
+
+distinct_counts <- function(v) {
+  apply(as.matrix(v), 2, function(column) length(unique(column)))
+}
+
+# Whether each series (column of v) is coarse enough for the latent null to be its default.
+coarse_series <- function(v) {
+  distinct_counts(v) < latent_levels_limit
+}
+
+# The null of xi_acf(): the one asked for, or by default (NULL) the latent null for a coarse series
+# and IAAFT surrogates otherwise.
+serial_null <- function(null, v, call) {
+  if (is.null(null)) {
+    return(if (coarse_series(v)) "latent" else "surrogates")
+  }
+  null <- match_choice(null, "null", call, c("surrogates", "latent", "residuals"))
+  if (null == "latent") check_latent_levels(v, call)
+  null
+}
+
+# The null of the cross analyses, and which series get latent-Gaussian surrogates: all under
+# "latent", the coarse ones by default (NULL, reported as "independent"), none otherwise.
+cross_null <- function(null, M, call) {
+  if (is.null(null)) {
+    return(list(null = "independent", latent = unname(coarse_series(M))))
+  }
+  null <- match_choice(null, "null", call, c("independent", "latent", "shared_phases"))
+  if (null == "latent") check_latent_levels(M, call)
+  list(null = null, latent = rep(null == "latent", ncol(as.matrix(M))))
+}
+
+# What the native analysis is told: one null, or one per series.
+native_null_kind <- function(null, latent) {
+  if (null %in% c("independent", "latent")) ifelse(latent, "latent", "independent") else null
+}

@@ -22,6 +22,25 @@ default_scales <- function(n) {
   list(values = unique(c(few, many)), magnitudes = many)
 }
 
+# The opening every lagged analysis shares: its common arguments checked and gathered as settings,
+# errors raised against the user's `call`, choices matched against the analyses' own.
+analysis_settings <- function(call, n, min_lag, arg, max_lag, n_surr, max_iter, alpha, neighbours,
+                              magnitudes, ties, surrogate_scale, end_match, backend) {
+  s <- check_analysis_settings(n, max_lag, n_surr, max_iter, alpha, min_lag, arg, call)
+  s <- with_statistic_settings(s, neighbours, magnitudes, call)
+  c(s, ties = match_choice(ties, "ties", call, c("chatterjee", "position")),
+    surrogate_scale = match_choice(surrogate_scale, "surrogate_scale", call,
+                                   c("normal_scores", "data")),
+    backend = match_choice(backend, "backend", call, c("threads", "future")),
+    end_match = check_flag(end_match, "end_match", call))
+}
+
+# A result of one of the lagged analyses: its fields, and its class beside the class all of them
+# share.
+new_analysis <- function(fields, class) {
+  structure(fields, class = c(class, "xi_analysis"))
+}
+
 # The settings of an analysis' statistics added to s: whether the magnitudes are tested, and the
 # neighbour counts asked for (NULL for the defaults).
 with_statistic_settings <- function(s, neighbours, magnitudes, call) {

@@ -273,16 +273,12 @@ xi_acf <- function(x, max_lag = NULL, n_surr = 199, max_iter = 100, alpha = 0.05
                    backend = c("threads", "future")) {
   call <- sys.call()
   series <- series_name(substitute(x), "x")
-  ties <- match_choice(ties, "ties", call)
-  surrogate_scale <- match_choice(surrogate_scale, "surrogate_scale", call)
-  backend <- match_choice(backend, "backend", call)
   v <- as_series(x, "x")
   null <- serial_null(null, v, call)
-  s <- check_analysis_settings(length(v), max_lag, n_surr, max_iter, alpha, 1, "x")
-  s <- with_statistic_settings(s, neighbours, magnitudes, call)
-  end_match <- check_flag(end_match, "end_match")
-  s <- c(s, null = null, ties = ties, surrogate_scale = surrogate_scale, backend = backend,
-         list(tsp = stats::tsp(x)))
+  s <- analysis_settings(call, length(v), 1, "x", max_lag, n_surr, max_iter, alpha, neighbours,
+                         magnitudes, ties, surrogate_scale, end_match, backend)
+  surrogate_scale <- s$surrogate_scale
+  s <- c(s, null = null, list(tsp = stats::tsp(x)))
   if (null == "residuals") {
     fit <- ar_residuals(v, surrogate_scale, call)
     analysed <- fit$residuals
@@ -294,7 +290,7 @@ xi_acf <- function(x, max_lag = NULL, n_surr = 199, max_iter = 100, alpha = 0.05
     check_finite_for_scale(v, "x", surrogate_scale, s$n_surr, call)
     s$latent <- null == "latent"
     if (!s$latent) warn_if_heavily_tied(v, "x", s$n_surr, call)
-    s$rows <- analysed_rows(v, end_match, s$max_lag, "x", call)
+    s$rows <- analysed_rows(v, s$end_match, s$max_lag, "x", call)
     analysed <- on_surrogate_scale(v[s$rows], surrogate_scale)
     s$null_kind <- native_null_kind("independent", s$latent)
   }
@@ -344,7 +340,7 @@ new_xi_acf <- function(raw, series, s) {
   per_family <- function(f) {
     matrix(vapply(fams, f, numeric(L)), ncol = length(fams), dimnames = list(NULL, fams))
   }
-  structure(
+  new_analysis(
     list(
       lag = lag,
       xi = xi,
@@ -367,7 +363,7 @@ new_xi_acf <- function(raw, series, s) {
       series = series,
       settings = s
     ),
-    class = "xi_acf"
+    "xi_acf"
   )
 }
 

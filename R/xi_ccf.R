@@ -120,20 +120,16 @@ xi_ccf <- function(x, y, max_lag = NULL, n_surr = 199, max_iter = 100, bidirecti
          "for several")
   }
   series <- c(x = series_name(substitute(x), "x"), y = series_name(substitute(y), "y"))
-  ties <- match_choice(ties, "ties", call)
-  surrogate_scale <- match_choice(surrogate_scale, "surrogate_scale", call)
-  backend <- match_choice(backend, "backend", call)
   aligned <- align_series(x, y, call)
   v <- aligned$x
   w <- aligned$y
   chosen <- cross_null(null, cbind(v, w), call)
   null <- chosen$null
-  s <- check_analysis_settings(length(v), max_lag, n_surr, max_iter, alpha, 0, "x")
-  bidirectional <- check_flag(bidirectional, "bidirectional")
-  s <- with_statistic_settings(s, neighbours, magnitudes, call)
-  end_match <- check_flag(end_match, "end_match")
-  s <- c(s, null = null, ties = ties, surrogate_scale = surrogate_scale,
-         backend = backend, bidirectional = bidirectional,
+  s <- analysis_settings(call, length(v), 0, "x", max_lag, n_surr, max_iter, alpha, neighbours,
+                         magnitudes, ties, surrogate_scale, end_match, backend)
+  surrogate_scale <- s$surrogate_scale
+  bidirectional <- check_flag(bidirectional, "bidirectional", call)
+  s <- c(s, null = null, bidirectional = bidirectional,
          list(tsp = window_tsp(aligned$window), window = aligned$window$label,
               null_kind = native_null_kind(null, chosen$latent), latent = chosen$latent,
               series_labels = unname(series)))
@@ -142,7 +138,7 @@ xi_ccf <- function(x, y, max_lag = NULL, n_surr = 199, max_iter = 100, bidirecti
   warn_if_heavily_tied(cbind(v, w), "x and y", s$n_surr, call, skip = chosen$latent)
 
   X <- cbind(v, w)
-  s$rows <- analysed_rows(X, end_match, s$max_lag, "x", call)
+  s$rows <- analysed_rows(X, s$end_match, s$max_lag, "x", call)
   X <- on_surrogate_scale(X[s$rows, , drop = FALSE], surrogate_scale)
   s <- with_neighbour_counts(s, nrow(X) - s$max_lag, call)
   s$constant <- constant_series(X, series)
@@ -189,7 +185,7 @@ new_xi_ccf <- function(raw, series, s) {
     }
     out
   }
-  structure(
+  new_analysis(
     list(
       lag = lag,
       xi = xi,
@@ -204,7 +200,7 @@ new_xi_ccf <- function(raw, series, s) {
       series = series,
       settings = s
     ),
-    class = "xi_ccf"
+    "xi_ccf"
   )
 }
 

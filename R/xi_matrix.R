@@ -76,23 +76,19 @@ xi_matrix <- function(X, max_lag = NULL, n_surr = 199, max_iter = 100, alpha = 0
                       surrogate_scale = c("normal_scores", "data"), end_match = TRUE,
                       backend = c("threads", "future")) {
   call <- sys.call()
-  ties <- match_choice(ties, "ties", call)
-  surrogate_scale <- match_choice(surrogate_scale, "surrogate_scale", call)
-  backend <- match_choice(backend, "backend", call)
   M <- as_series_matrix(X, "X")
   chosen <- cross_null(null, M, call)
   null <- chosen$null
-  s <- check_analysis_settings(nrow(M), max_lag, n_surr, max_iter, alpha, 0, "X")
-  s <- with_statistic_settings(s, neighbours, magnitudes, call)
-  end_match <- check_flag(end_match, "end_match")
-  s <- c(s, null = null, ties = ties, surrogate_scale = surrogate_scale,
-         backend = backend, list(tsp = if (stats::is.ts(X)) stats::tsp(X),
+  s <- analysis_settings(call, nrow(M), 0, "X", max_lag, n_surr, max_iter, alpha, neighbours,
+                         magnitudes, ties, surrogate_scale, end_match, backend)
+  surrogate_scale <- s$surrogate_scale
+  s <- c(s, null = null, list(tsp = if (stats::is.ts(X)) stats::tsp(X),
                                  null_kind = native_null_kind(null, chosen$latent),
                                  latent = chosen$latent, series_labels = colnames(M)))
   check_finite_for_scale(M, "X", surrogate_scale, s$n_surr, call)
   warn_if_heavily_tied(M, "X", s$n_surr, call, skip = chosen$latent)
 
-  s$rows <- analysed_rows(M, end_match, s$max_lag, "X", call)
+  s$rows <- analysed_rows(M, s$end_match, s$max_lag, "X", call)
   Ms <- on_surrogate_scale(M[s$rows, , drop = FALSE], surrogate_scale)
   s <- with_neighbour_counts(s, nrow(Ms) - s$max_lag, call)
   s$constant <- constant_series(Ms, colnames(M))
@@ -134,7 +130,7 @@ new_xi_matrix <- function(raw, names, s) {
     null = list(max = tested$null_max),
     settings = s
   )
-  structure(out, class = "xi_matrix")
+  new_analysis(out, "xi_matrix")
 }
 
 # One row per cell of the lagged matrices.

@@ -298,7 +298,8 @@ xi_acf <- function(x, max_lag = NULL, n_surr = 199, max_iter = 100, alpha = 0.05
 
   s$constant <- constant_series(analysed, series)
   items <- lag_items(1L, 1L, seq_len(s$max_lag))
-  raw <- run_lagged_analysis(matrix(analysed), items, items, 1L, TRUE, s, call)
+  raw <- run_lagged_analysis(matrix(analysed), items, items, groups = 1L, keep_every = TRUE, s,
+                             call)
   new_xi_acf(raw, series, s)
 }
 

@@ -147,7 +147,7 @@ xi_ccf <- function(x, y, max_lag = NULL, n_surr = 199, max_iter = 100, bidirecti
   lag <- rep(0:s$max_lag, each = directions)
   lead <- rep(c(1L, 2L)[seq_len(directions)], s$max_lag + 1)
   items <- lag_items(lead, 3L - lead, lag, as.integer(lag > 0))
-  raw <- run_lagged_analysis(X, items, items, 2L, TRUE, s, call)
+  raw <- run_lagged_analysis(X, items, items, groups = 2L, keep_every = TRUE, s, call)
   new_xi_ccf(raw, series, s)
 }
 

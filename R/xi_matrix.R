@@ -98,7 +98,8 @@ xi_matrix <- function(X, max_lag = NULL, n_surr = 199, max_iter = 100, alpha = 0
   empirical <- lag_items(cells$lead, cells$follow, cells$lag)
   cross <- cells[cells$lead != cells$follow, ]
   surrogate <- lag_items(cross$lead, cross$follow, cross$lag, as.integer(cross$lag > 0))
-  raw <- run_lagged_analysis(Ms, empirical, surrogate, 2L, FALSE, s, call)
+  raw <- run_lagged_analysis(Ms, empirical, surrogate, groups = 2L, keep_every = FALSE, s,
+                             call)
   new_xi_matrix(raw, colnames(M), s)
 }
 

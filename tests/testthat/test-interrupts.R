@@ -142,8 +142,10 @@ test_that("an error while the progress reporter loads its package reaches the ca
   skip_if_not_installed("progressr")
   # A time limit that runs out while progressr loads is such an error; a fresh R process, whose
   # progressr is not loaded yet, stands in for it with a loader that fails.
+  # The child loads this very build, wherever the library path given to the parent points.
+  library_path <- dirname(find.package("morva"))
   script <- paste(
-    "library(morva)",
+    sprintf("library(morva, lib.loc = '%s')", library_path),
     "fail <- quote(if (as.character(package)[1] == 'progressr') stop('loading was stopped'))",
     "invisible(trace('loadNamespace', fail, print = FALSE, where = baseenv()))",
     "got <- tryCatch(xi_acf(rnorm(30), max_lag = 2, n_surr = 5), error = conditionMessage)",

@@ -47,7 +47,7 @@ arma::uword surrogate_source::draws_per_set() const {
     case null_kind::independent:
       return n * X_.n_cols;
     case null_kind::shared_phases:
-      return n > 2 ? (n - 1) / 2 : 0;
+      return shared_phase_draws(n);
     case null_kind::permutation:
       return n > 0 ? (n - 1) * X_.n_cols : 0;
   }
@@ -61,8 +61,7 @@ void surrogate_source::draw(host& rng, double* draws) const {
       for (arma::uword j = 0; j < X_.n_cols; ++j) draw_iaaft_phases(n, rng, draws + j * n);
       return;
     case null_kind::shared_phases:
-      for (arma::uword i = 0; i < draws_per_set(); ++i)
-        draws[i] = rng.runif(0.0, 6.283185307179586);
+      draw_shared_phases(n, rng, draws);
       return;
     case null_kind::permutation:
       for (arma::uword i = 0; i < draws_per_set(); ++i) draws[i] = rng.runif(0.0, 1.0);
@@ -92,14 +91,10 @@ void surrogate_source::make(const double* draws, workspace& work, arma::mat& out
         earlier[j] = &work.last_orders[j];
       }
       return;
-    case null_kind::shared_phases: {
-      // The phases as generate_shared_random_phases lays them out, from its draws.
-      replay_host replay(draws, draws_per_set(), rng);
-      const arma::vec phases = generate_shared_random_phases(static_cast<int>(n), replay);
-      refine_miaaft(*work.shared, phases, out, max_iter_, rng);
+    case null_kind::shared_phases:
+      refine_miaaft(*work.shared, shared_phases_from(n, draws), out, max_iter_, rng);
       for (arma::uword j = 0; j < k; ++j) earlier[j] = &work.shared->last_order(j);
       return;
-    }
     case null_kind::permutation:
       for (arma::uword j = 0; j < k; ++j) {
         replay_host replay(draws + j * (n - 1), n - 1, rng);

@@ -18,8 +18,8 @@ enum class null_kind {
   // Every column gets a univariate IAAFT surrogate with phases of its own: each series keeps its
   // values and its autocorrelation, and nothing links the series.
   independent,
-  // All columns start from the same random phases (multivariate IAAFT), as the registered matrix
-  // and cross-correlation routines draw them.
+  // All columns start from the same random phases (multivariate IAAFT): the null of the registered
+  // matrix and cross-correlation routines.
   shared_phases,
   // Every column is a random permutation of its own values: no serial dependence at all.
   permutation,

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "core/blocks.h"
+#include "core/constants.h"
 #include "xi/rank_random_ties.h"
 #include "xi/tie_groups.h"
 
@@ -14,15 +16,9 @@ namespace {
 void later_segment_ranks(const double* follow, const arma::uword* follow_order, arma::uword n,
                          arma::uword lag, host& rng, lag_pair_workspace& work, arma::uword* ranks) {
   const arma::uword m = n - lag;
-
-  // Order of the later segment, as positions within it.
   work.follow_order.resize(m);
   arma::uword* order = work.follow_order.data();
-  arma::uword k = 0;
-  for (arma::uword i = 0; i < n; ++i) {
-    const arma::uword p = follow_order[i];
-    if (p >= lag) order[k++] = p - lag;
-  }
+  later_segment_order(follow_order, n, lag, order);
 
   const double* later = follow + lag;
   shuffle_tie_groups(
@@ -57,15 +53,23 @@ double jump_sum(const arma::uword* lead_order, arma::uword n, const arma::uword*
 // segment's ranks.
 double xi_from_later_ranks(const arma::uword* lead_order, arma::uword n,
                            const arma::uword* later_ranks, arma::uword m) {
-  // Below 2^26 values the total stays under 2^52: adding whole numbers in 64 bits gives the same
-  // sum as adding them in doubles, whose every partial sum is then exact.
-  const double sum = m < (arma::uword(1) << 26)
-                         ? jump_sum<std::int64_t>(lead_order, n, later_ranks, m)
-                         : jump_sum<double>(lead_order, n, later_ranks, m);
+  const double sum = m < exact_sum_length ? jump_sum<std::int64_t>(lead_order, n, later_ranks, m)
+                                          : jump_sum<double>(lead_order, n, later_ranks, m);
   return xi_from_jump_sum(sum, m);
 }
 
 }  // namespace
+
+void later_segment_order(const arma::uword* follow_order, arma::uword n, arma::uword lag,
+                         arma::uword* order, host* interrupts) {
+  arma::uword k = 0;
+  in_blocks(n, interrupts, [&](arma::uword begin, arma::uword end) {
+    for (arma::uword i = begin; i < end; ++i) {
+      const arma::uword p = follow_order[i];
+      if (p >= lag) order[k++] = p - lag;
+    }
+  });
+}
 
 double xi_from_jump_sum(double sum, arma::uword m) {
   const double md = static_cast<double>(m);

@@ -28,6 +28,12 @@ double lag_pair_xi(const arma::uword* lead_order, const double* follow,
                    const arma::uword* follow_order, arma::uword n, arma::uword lag, host& rng,
                    lag_pair_workspace& work);
 
+// The stable order of the later segment follow[lag .. n-1], as positions within it, from the
+// stable order of the whole follow series: its positions p >= lag, in order, less lag. Looks for an
+// interrupt every pass_block positions when interrupts is set.
+void later_segment_order(const arma::uword* follow_order, arma::uword n, arma::uword lag,
+                         arma::uword* order, host* interrupts = nullptr);
+
 // 1 - 3 sum / (m^2 - 1): xi of a pair of m-value segments whose jump sum is sum.
 double xi_from_jump_sum(double sum, arma::uword m);
 

@@ -92,16 +92,16 @@ TEST(XiStatistic, SeveralNeighbourCountsGiveEachCountAloneFromOneSetOfDraws) {
       scripted_host together(draws);
       morva::xi_statistic_workspace work;
       std::vector<double> out(scales.size());
-      morva::lag_pair_statistics(x.memptr(), x_order.memptr(), y.memptr(), y_order.memptr(), n,
-                                 lag, ties, scales, together, work, out.data());
+      morva::lag_pair_statistics(x.memptr(), x_order.memptr(), y.memptr(), y_order.memptr(), n, lag,
+                                 ties, scales, together, work, out.data());
       for (arma::uword s = 0; s < scales.size(); ++s) {
         scripted_host alone(draws);
         morva::xi_settings settings;
         settings.ties = ties;
         settings.neighbours = static_cast<unsigned>(scales[s]);
         const double expected =
-            morva::lag_pair_statistic(x.memptr(), x_order.memptr(), y.memptr(), y_order.memptr(),
-                                      n, lag, settings, alone, work);
+            morva::lag_pair_statistic(x.memptr(), x_order.memptr(), y.memptr(), y_order.memptr(), n,
+                                      lag, settings, alone, work);
         if (std::isnan(expected)) {
           EXPECT_TRUE(std::isnan(out[s]));
         } else {
@@ -125,8 +125,8 @@ TEST(LaggedAnalysis, OneWalkPerLeadGivesThePairStatisticAtEveryCount) {
       for (arma::uword lag = 0; lag < 4; ++lag) request.empirical.push_back({i, j, lag, 0});
     }
   }
-  request.magnitudes = false;
-  request.scales = {1, 4, 9, 64};
+  request.statistics.magnitudes = false;
+  request.statistics.scales = {1, 4, 9, 64};
   scripted_host rng;
   const morva::lagged_result result = morva::lagged_analysis(X, request, rng);
   morva::xi_statistic_workspace work;
@@ -136,14 +136,14 @@ TEST(LaggedAnalysis, OneWalkPerLeadGivesThePairStatisticAtEveryCount) {
     const arma::vec follow = X.col(item.follow);
     const arma::uvec lead_order = morva::stable_order(lead);
     const arma::uvec follow_order = morva::stable_order(follow);
-    for (arma::uword s = 0; s < request.scales.size(); ++s) {
+    for (arma::uword s = 0; s < request.statistics.scales.size(); ++s) {
       morva::xi_settings settings;
-      settings.neighbours = static_cast<unsigned>(request.scales[s]);
-      EXPECT_NEAR(result.empirical(i, s),
-                  morva::lag_pair_statistic(lead.memptr(), lead_order.memptr(), follow.memptr(),
-                                            follow_order.memptr(), 80, item.lag, settings, rng,
-                                            work),
-                  1e-14)
+      settings.neighbours = static_cast<unsigned>(request.statistics.scales[s]);
+      EXPECT_NEAR(
+          result.empirical(i, s),
+          morva::lag_pair_statistic(lead.memptr(), lead_order.memptr(), follow.memptr(),
+                                    follow_order.memptr(), 80, item.lag, settings, rng, work),
+          1e-14)
           << i << " " << s;
     }
   }
@@ -176,8 +176,8 @@ TEST(LaggedAnalysis, ThreadsChangeNeitherStatisticsNorDraws) {
   }
   request.empirical = request.surrogates;
   request.groups = 2;
-  request.ties = morva::tie_rule::chatterjee;
-  request.scales = {1, 3, 7};
+  request.statistics.ties = morva::tie_rule::chatterjee;
+  request.statistics.scales = {1, 3, 7};
   request.n_surr = 23;
   request.max_iter = 10;
   for (const morva::null_kind kind :

@@ -1,15 +1,14 @@
-// The cross-correlation and matrix analyses against a plain composition of the xi coefficient on
-// freshly copied segments and one multivariate surrogate per draw: on random tie-heavy inputs (and
-// for the matrix, tie-heavy columns beside continuous ones) both must give identical values and
-// take identical draws, in the same order.
+// The registered cross-correlation and matrix routines against a plain composition of the xi
+// coefficient on freshly copied segments and one multivariate surrogate per draw: on random
+// tie-heavy inputs (and for the matrix, tie-heavy columns beside continuous ones) both must give
+// identical values and take identical draws, in the same order.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <random>
 #include <vector>
 
-#include "analyses/xi_ccf.h"
-#include "analyses/xi_matrix.h"
+#include "registered/registered_routines.h"
 #include "scripted_host.h"
 #include "surrogates/miaaft.h"
 #include "xi/xi_coefficient.h"

@@ -12,7 +12,6 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
-#include <thread>
 
 #include "core/host.h"
 #include "core/progress_throttle.h"
@@ -79,12 +78,16 @@ class r_host final : public morva::host {
     });
   }
 
-  // getOption("morva.threads"), a whole number >= 1; unset, two threads, or one on a machine with
-  // a single core.
+  // getOption("morva.threads"), a whole number >= 1; unset, R's own default (morva_threads() of
+  // R/threads.R: the cores R may use).
   unsigned threads() const override {
     if (threads_ > 0) return threads_;
     const SEXP option = Rf_GetOption1(Rf_install("morva.threads"));
-    if (Rf_isNull(option)) return std::thread::hardware_concurrency() == 1 ? 1 : 2;
+    if (Rf_isNull(option)) {
+      const Rcpp::Function morva_threads =
+          Rcpp::Environment::namespace_env("morva")["morva_threads"];
+      return Rcpp::as<unsigned>(morva_threads(1024));
+    }
     const double value = Rf_length(option) == 1 && (Rf_isInteger(option) || Rf_isReal(option))
                              ? Rf_asReal(option)
                              : NA_REAL;

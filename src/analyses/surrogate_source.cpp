@@ -2,7 +2,6 @@
 
 #include <numeric>
 
-#include "core/replay_host.h"
 #include "surrogates/shared_phases.h"
 #include "surrogates/spectral.h"
 #include "xi/rank_random_ties.h"
@@ -97,9 +96,8 @@ void surrogate_source::make(const double* draws, workspace& work, arma::mat& out
       return;
     case null_kind::permutation:
       for (arma::uword j = 0; j < k; ++j) {
-        replay_host replay(draws + j * (n - 1), n - 1, rng);
         std::iota(work.permutation.begin(), work.permutation.end(), arma::uword(0));
-        shuffle_index_range(work.permutation.memptr(), n, replay);
+        shuffle_index_range(work.permutation.memptr(), n, draws + j * (n - 1));
         for (arma::uword t = 0; t < n; ++t) out(t, j) = X_(work.permutation[t], j);
       }
       return;

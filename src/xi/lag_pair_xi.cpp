@@ -5,7 +5,6 @@
 #include "core/blocks.h"
 #include "core/constants.h"
 #include "xi/rank_random_ties.h"
-#include "xi/tie_groups.h"
 
 namespace morva {
 

@@ -8,7 +8,6 @@
 #include "core/constants.h"
 #include "core/stable_order.h"
 #include "xi/rank_random_ties.h"
-#include "xi/tie_groups.h"
 #include "xi/xi_coefficient.h"
 
 namespace morva {
@@ -106,7 +105,7 @@ double rank_later_segment(const double* follow, const arma::uword* follow_order,
     while (i < m && later[order[i]] == later[order[b]]) ++i;
     if (i - b > 1) {
       tied = true;
-      if (ties == tie_rule::position) shuffle_tie_group(order + b, i - b, rng);
+      if (ties == tie_rule::position) shuffle_index_range(order + b, i - b, rng);
     }
     if (ties == tie_rule::chatterjee) {
       for (arma::uword j = b; j < i; ++j) ranks[order[j]] = i;

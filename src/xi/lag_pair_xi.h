@@ -12,14 +12,12 @@
 
 #include "core/arma.h"
 #include "core/host.h"
+#include "xi/xi_statistic.h"
 
 namespace morva {
 
 // Buffers reused across the lags, pairs and surrogates of one analysis.
-struct lag_pair_workspace {
-  std::vector<arma::uword> follow_order;
-  std::vector<arma::uword> ranks;
-};
+using lag_pair_workspace = xi_statistic_workspace;
 
 // The lead series enters through its order alone. lead_order and follow_order are the stable_order
 // of two series of one length n, follow (its n values) holds no NaN, and lag <= n. NA (without

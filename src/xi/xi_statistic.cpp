@@ -7,6 +7,7 @@
 #include "core/blocks.h"
 #include "core/constants.h"
 #include "core/stable_order.h"
+#include "xi/lag_pair_xi.h"
 #include "xi/rank_random_ties.h"
 #include "xi/xi_coefficient.h"
 
@@ -151,10 +152,6 @@ void lag_pair_statistics(const double* lead, const arma::uword* lead_order, cons
   const arma::uword m = n - lag;
   if (m < 2) {
     std::fill(out, out + scales.size(), rng.na_real());
-    return;
-  }
-  if (ties == tie_rule::position && scales.size() == 1 && scales[0] <= 1) {
-    out[0] = lag_pair_xi(lead_order, follow, follow_order, n, lag, rng, work.registered);
     return;
   }
 

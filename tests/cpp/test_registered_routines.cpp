@@ -121,7 +121,7 @@ morva::xi_matrix_result plain_matrix(const arma::mat& X, int max_lag, int n_surr
 
 const int max_iters[] = {-1, 0, 1, 3, 40};
 
-TEST(LaggedAnalyses, CrossCorrelationEqualsThePlainComposition) {
+TEST(RegisteredRoutines, CrossCorrelationEqualsThePlainComposition) {
   std::mt19937 gen(4101);
   for (int c = 0; c < 120; ++c) {
     const arma::uword n = uniform_int(2, 24, gen);
@@ -150,7 +150,7 @@ TEST(LaggedAnalyses, CrossCorrelationEqualsThePlainComposition) {
   }
 }
 
-TEST(LaggedAnalyses, MatrixEqualsThePlainComposition) {
+TEST(RegisteredRoutines, MatrixEqualsThePlainComposition) {
   std::mt19937 gen(4103);
   for (int c = 0; c < 80; ++c) {
     const arma::uword t = uniform_int(2, 16, gen);

@@ -8,10 +8,6 @@
 
 namespace morva {
 
-void shuffle_indices_with_r_seed(arma::uvec& idx, host& rng) {
-  shuffle_index_range(idx.memptr(), idx.n_elem, rng);
-}
-
 namespace {
 
 // Swaps position i with the one below or at it that the uniform u picks.

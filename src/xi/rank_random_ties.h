@@ -8,12 +8,9 @@
 
 namespace morva {
 
-// Shuffles idx in place from its last position towards its second, one draw per step: m - 1
-// draws for m elements, none for m <= 1. A long shuffle looks for an interrupt every pass_block
-// draws.
-void shuffle_indices_with_r_seed(arma::uvec& idx, host& rng);
-
-// The same shuffle on count positions starting at first.
+// Shuffles the count positions starting at first in place, from the last towards the second, one
+// draw per step: count - 1 draws, none for count <= 1. A long shuffle looks for an interrupt every
+// pass_block draws.
 void shuffle_index_range(arma::uword* first, arma::uword count, host& rng);
 
 // The same shuffle from its count - 1 draws, taken earlier in the order it takes them.

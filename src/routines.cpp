@@ -30,6 +30,7 @@ SEXP compute_xi_acf_maxstat_cpp(SEXP x, SEXP max_lag, SEXP n_surr, SEXP max_iter
   const int count = Rcpp::as<int>(n_surr);
   const int lag = Rcpp::as<int>(max_lag);
   Rcpp::Shield<SEXP> x_values(doubles(x));
+  // On R's thread alone, as it always ran: it never reads the thread option.
   r_host host(1);
   const morva::xi_acf_result result =
       morva::xi_acf_maxstat(series_view(x_values), lag, count, iterations, host);
@@ -48,6 +49,7 @@ SEXP compute_xi_ccf_maxstat_cpp(SEXP x, SEXP y, SEXP max_lag, SEXP n_surr, SEXP 
   const int lag = Rcpp::as<int>(max_lag);
   Rcpp::Shield<SEXP> y_values(doubles(y));
   Rcpp::Shield<SEXP> x_values(doubles(x));
+  // On R's thread alone, as it always ran: it never reads the thread option.
   r_host host(1);
   const morva::xi_ccf_result result = morva::xi_ccf_maxstat(
       series_view(x_values), series_view(y_values), lag, count, iterations, both, host);

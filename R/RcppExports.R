@@ -25,7 +25,7 @@ xi_statistic_cpp <- function(x, y, ties, neighbours) {
     .Call(`_morva_xi_statistic_cpp`, x, y, ties, neighbours)
 }
 
-lagged_analysis_cpp <- function(X, empirical_items, surrogate_items, groups, keep_every_statistic, magnitudes, ties, neighbours, null, n_surr, max_iter, threads, progress) {
-    .Call(`_morva_lagged_analysis_cpp`, X, empirical_items, surrogate_items, groups, keep_every_statistic, magnitudes, ties, neighbours, null, n_surr, max_iter, threads, progress)
+lagged_analysis_cpp <- function(X, items, settings, n_surr, threads, progress) {
+    .Call(`_morva_lagged_analysis_cpp`, X, items, settings, n_surr, threads, progress)
 }
 

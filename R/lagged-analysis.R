@@ -158,9 +158,11 @@ run_lagged_analysis <- function(X, empirical, surrogate, groups, keep_every, s, 
                  as.numeric(groups) * n_families * s$n_surr, call)
   threads <- morva_threads(s$n_surr, call)
   none <- lag_items(integer(), integer(), integer())
+  settings <- s[c("ties", "scales", "magnitudes", "null_kind", "max_iter")]
   native <- function(count, empirical_items, progress, threads) {
-    lagged_analysis_cpp(X, empirical_items, surrogate, groups, keep_every, s$magnitudes, s$ties,
-                        s$scales, s$null_kind, count, s$max_iter, threads, progress)
+    items <- list(empirical = empirical_items, surrogate = surrogate, groups = groups,
+                  keep_every = keep_every)
+    lagged_analysis_cpp(X, items, settings, count, threads, progress)
   }
   data <- native(0L, empirical, NULL, 1L)
   batches <- run_surrogate_batches(

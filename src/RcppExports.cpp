@@ -81,13 +81,13 @@ BEGIN_RCPP
 END_RCPP
 }
 // xi_statistic_cpp
-double xi_statistic_cpp(const arma::vec& x, const arma::vec& y, std::string ties, int neighbours);
+double xi_statistic_cpp(SEXP x, SEXP y, std::string ties, int neighbours);
 RcppExport SEXP _morva_xi_statistic_cpp(SEXP xSEXP, SEXP ySEXP, SEXP tiesSEXP, SEXP neighboursSEXP) {
 BEGIN_RCPP
     Rcpp::RObject rcpp_result_gen;
     Rcpp::RNGScope rcpp_rngScope_gen;
-    Rcpp::traits::input_parameter< const arma::vec& >::type x(xSEXP);
-    Rcpp::traits::input_parameter< const arma::vec& >::type y(ySEXP);
+    Rcpp::traits::input_parameter< SEXP >::type x(xSEXP);
+    Rcpp::traits::input_parameter< SEXP >::type y(ySEXP);
     Rcpp::traits::input_parameter< std::string >::type ties(tiesSEXP);
     Rcpp::traits::input_parameter< int >::type neighbours(neighboursSEXP);
     rcpp_result_gen = Rcpp::wrap(xi_statistic_cpp(x, y, ties, neighbours));
@@ -95,25 +95,18 @@ BEGIN_RCPP
 END_RCPP
 }
 // lagged_analysis_cpp
-Rcpp::List lagged_analysis_cpp(const arma::mat& X, Rcpp::IntegerMatrix empirical_items, Rcpp::IntegerMatrix surrogate_items, int groups, bool keep_every_statistic, bool magnitudes, std::string ties, Rcpp::IntegerVector neighbours, std::vector<std::string> null, int n_surr, int max_iter, int threads, SEXP progress);
-RcppExport SEXP _morva_lagged_analysis_cpp(SEXP XSEXP, SEXP empirical_itemsSEXP, SEXP surrogate_itemsSEXP, SEXP groupsSEXP, SEXP keep_every_statisticSEXP, SEXP magnitudesSEXP, SEXP tiesSEXP, SEXP neighboursSEXP, SEXP nullSEXP, SEXP n_surrSEXP, SEXP max_iterSEXP, SEXP threadsSEXP, SEXP progressSEXP) {
+SEXP lagged_analysis_cpp(SEXP X, Rcpp::List items, Rcpp::List settings, int n_surr, int threads, SEXP progress);
+RcppExport SEXP _morva_lagged_analysis_cpp(SEXP XSEXP, SEXP itemsSEXP, SEXP settingsSEXP, SEXP n_surrSEXP, SEXP threadsSEXP, SEXP progressSEXP) {
 BEGIN_RCPP
     Rcpp::RObject rcpp_result_gen;
     Rcpp::RNGScope rcpp_rngScope_gen;
-    Rcpp::traits::input_parameter< const arma::mat& >::type X(XSEXP);
-    Rcpp::traits::input_parameter< Rcpp::IntegerMatrix >::type empirical_items(empirical_itemsSEXP);
-    Rcpp::traits::input_parameter< Rcpp::IntegerMatrix >::type surrogate_items(surrogate_itemsSEXP);
-    Rcpp::traits::input_parameter< int >::type groups(groupsSEXP);
-    Rcpp::traits::input_parameter< bool >::type keep_every_statistic(keep_every_statisticSEXP);
-    Rcpp::traits::input_parameter< bool >::type magnitudes(magnitudesSEXP);
-    Rcpp::traits::input_parameter< std::string >::type ties(tiesSEXP);
-    Rcpp::traits::input_parameter< Rcpp::IntegerVector >::type neighbours(neighboursSEXP);
-    Rcpp::traits::input_parameter< std::vector<std::string> >::type null(nullSEXP);
+    Rcpp::traits::input_parameter< SEXP >::type X(XSEXP);
+    Rcpp::traits::input_parameter< Rcpp::List >::type items(itemsSEXP);
+    Rcpp::traits::input_parameter< Rcpp::List >::type settings(settingsSEXP);
     Rcpp::traits::input_parameter< int >::type n_surr(n_surrSEXP);
-    Rcpp::traits::input_parameter< int >::type max_iter(max_iterSEXP);
     Rcpp::traits::input_parameter< int >::type threads(threadsSEXP);
     Rcpp::traits::input_parameter< SEXP >::type progress(progressSEXP);
-    rcpp_result_gen = Rcpp::wrap(lagged_analysis_cpp(X, empirical_items, surrogate_items, groups, keep_every_statistic, magnitudes, ties, neighbours, null, n_surr, max_iter, threads, progress));
+    rcpp_result_gen = Rcpp::wrap(lagged_analysis_cpp(X, items, settings, n_surr, threads, progress));
     return rcpp_result_gen;
 END_RCPP
 }
@@ -125,7 +118,7 @@ static const R_CallMethodDef CallEntries[] = {
     {"_morva_compute_xi_matrix_maxstat_cpp", (DL_FUNC) &_morva_compute_xi_matrix_maxstat_cpp, 4},
     {"_morva_xi_coefficient_export", (DL_FUNC) &_morva_xi_coefficient_export, 2},
     {"_morva_xi_statistic_cpp", (DL_FUNC) &_morva_xi_statistic_cpp, 4},
-    {"_morva_lagged_analysis_cpp", (DL_FUNC) &_morva_lagged_analysis_cpp, 13},
+    {"_morva_lagged_analysis_cpp", (DL_FUNC) &_morva_lagged_analysis_cpp, 6},
     {NULL, NULL, 0}
 };
 

@@ -12,7 +12,7 @@ endif()
 set(MORVA_SRC ${CMAKE_CURRENT_LIST_DIR})
 file(GLOB MORVA_CORE_SOURCES CONFIGURE_DEPENDS
   ${MORVA_SRC}/core/*.cpp ${MORVA_SRC}/xi/*.cpp
-  ${MORVA_SRC}/surrogates/*.cpp ${MORVA_SRC}/analyses/*.cpp)
+  ${MORVA_SRC}/surrogates/*.cpp ${MORVA_SRC}/analyses/*.cpp ${MORVA_SRC}/registered/*.cpp)
 
 find_package(Threads REQUIRED)
 add_library(morva_core STATIC ${MORVA_CORE_SOURCES})

@@ -12,7 +12,6 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
-#include <thread>
 
 #include "core/host.h"
 #include "core/progress_throttle.h"
@@ -48,43 +47,28 @@ class r_host final : public morva::host {
   }
 
   // Calls the progress function, on R's thread, with the units done since its last call: at most
-  // every quarter of a second, and always for the report that finishes (done == total). R code
-  // runs here between the computation's draws, so it finds the stream where the computation
-  // stands, and whatever it draws is given back afterwards: results do not depend on it. An error
+  // every quarter of a second, and always for the report that finishes (done == total). An error
   // or interrupt in it unwinds the computation as one at a check does.
   void report_progress(unsigned long long done, unsigned long long total) override {
     if (Rf_isNull(progress_)) return;
     const unsigned long long units = progress_gate_.units_to_pass(done, total, milliseconds());
     if (units == 0) return;
-    const SEXP seed_symbol = Rf_install(".Random.seed");
-    Rcpp::Shield<SEXP> stream(Rcpp::unwindProtect([&]() {
-      PutRNGstate();
-      return Rf_duplicate(Rf_findVarInFrame(R_GlobalEnv, seed_symbol));
-    }));
-    // Also on the way out of an error, before the wrapper's RNGScope stores the stream.
-    struct give_back {
-      SEXP stream;
-      SEXP symbol;
-      ~give_back() {
-        Rf_defineVar(symbol, stream, R_GlobalEnv);
-        GetRNGstate();
-      }
-    } restore{stream, seed_symbol};
-    Rcpp::unwindProtect([&]() {
-      SEXP amount = PROTECT(Rf_ScalarReal(static_cast<double>(units)));
-      SEXP call = PROTECT(Rf_lang2(progress_, amount));
-      Rf_eval(call, R_GlobalEnv);
-      UNPROTECT(2);
-      return R_NilValue;
-    });
+    Rcpp::Shield<SEXP> amount(Rf_ScalarReal(static_cast<double>(units)));
+    Rcpp::Shield<SEXP> call(Rf_lang2(progress_, amount));
+    eval_keeping_stream(call);
   }
 
-  // getOption("morva.threads"), a whole number >= 1; unset, two threads, or one on a machine with
-  // a single core.
+  // getOption("morva.threads"), a whole number >= 1; unset, R's own default (morva_threads() of
+  // R/threads.R: the cores R may use).
   unsigned threads() const override {
     if (threads_ > 0) return threads_;
     const SEXP option = Rf_GetOption1(Rf_install("morva.threads"));
-    if (Rf_isNull(option)) return std::thread::hardware_concurrency() == 1 ? 1 : 2;
+    if (Rf_isNull(option)) {
+      const SEXP morva_threads = Rcpp::Environment::namespace_env("morva")["morva_threads"];
+      Rcpp::Shield<SEXP> most(Rf_ScalarInteger(1024));
+      Rcpp::Shield<SEXP> call(Rf_lang2(morva_threads, most));
+      return Rcpp::as<unsigned>(Rcpp::Shield<SEXP>(eval_keeping_stream(call)));
+    }
     const double value = Rf_length(option) == 1 && (Rf_isInteger(option) || Rf_isReal(option))
                              ? Rf_asReal(option)
                              : NA_REAL;
@@ -96,6 +80,30 @@ class r_host final : public morva::host {
 
  private:
   static constexpr std::int64_t period_ms = 10;
+
+  // Evaluates call in R's global environment between the computation's draws: R code finds the
+  // stream where the computation stands, and whatever it draws (loading a package may) is given
+  // back afterwards, also on the way out of an error, before the wrapper's RNGScope stores the
+  // stream. Results do not depend on it. The caller protects the value.
+  static SEXP eval_keeping_stream(SEXP call) {
+    const SEXP seed_symbol = Rf_install(".Random.seed");
+    Rcpp::Shield<SEXP> stream(Rcpp::unwindProtect([&]() {
+      PutRNGstate();
+      return Rf_duplicate(Rf_findVarInFrame(R_GlobalEnv, seed_symbol));
+    }));
+    // Kept alive until the stream has been given back, which allocates.
+    Rcpp::RObject value;
+    struct give_back {
+      SEXP stream;
+      SEXP symbol;
+      ~give_back() {
+        Rf_defineVar(symbol, stream, R_GlobalEnv);
+        GetRNGstate();
+      }
+    } restore{stream, seed_symbol};
+    value = Rcpp::unwindProtect([&]() { return Rf_eval(call, R_GlobalEnv); });
+    return value;
+  }
 
   // A coarse clock, of a few milliseconds' resolution, costs a fraction of a precise one, which
   // under virtualisation can take a hundred nanoseconds a reading.

@@ -1,30 +1,27 @@
 // The routines of the R face: the xi statistic under either tie rule with any number of
-// neighbours, and the lagged analyses with their surrogate statistics. The R code checks every
-// argument before it calls them; the checks here guard the core against what R code cannot mean.
-#include <RcppArmadillo.h>
-
+// neighbours, and the lagged analyses with their surrogate statistics. They follow the conventions
+// of boundary.h; settings come as named lists. The R code checks every argument before it calls
+// them; the checks here guard the core against what R code cannot mean.
 #include <string>
 #include <vector>
 
 #include "analyses/lagged_analysis.h"
+#include "boundary.h"
 #include "r_host.h"
 #include "xi/xi_statistic.h"
 
+using namespace boundary;
+
 namespace {
 
-morva::xi_settings settings_of(const std::string& ties, int neighbours) {
-  if (ties != "chatterjee" && ties != "position") {
-    Rcpp::stop("C++ Error: 'ties' must be \"chatterjee\" or \"position\".");
-  }
-  if (neighbours < 1) Rcpp::stop("C++ Error: 'neighbours' must be at least 1.");
-  morva::xi_settings settings;
-  settings.ties = ties == "chatterjee" ? morva::tie_rule::chatterjee : morva::tie_rule::position;
-  settings.neighbours = static_cast<unsigned>(neighbours);
-  return settings;
+morva::tie_rule tie_rule_of(const std::string& ties) {
+  if (ties == "chatterjee") return morva::tie_rule::chatterjee;
+  if (ties == "position") return morva::tie_rule::position;
+  Rcpp::stop("C++ Error: 'ties' must be \"chatterjee\" or \"position\".");
 }
 
-// One null for all series, or one per series: "independent" (IAAFT) or "latent" (latent-Gaussian
-// surrogates), each series on its own.
+// The null of every series: one name for all, or under independent surrogates one per series,
+// "latent" marking the series that get latent-Gaussian surrogates.
 void set_null(const std::vector<std::string>& null, arma::uword series,
               morva::lagged_request& request) {
   if (null.size() == 1 && null[0] == "shared_phases") {
@@ -51,6 +48,21 @@ void set_null(const std::vector<std::string>& null, arma::uword series,
   }
 }
 
+// Neighbour counts, ascending, each from 1 to 1024.
+std::vector<arma::uword> scales_of(const Rcpp::IntegerVector& neighbours) {
+  std::vector<arma::uword> scales;
+  for (int m : neighbours) {
+    if (m == NA_INTEGER || m < 1 || m > 1024 ||
+        (!scales.empty() && arma::uword(m) <= scales.back())) {
+      Rcpp::stop(
+          "C++ Error: 'neighbours' must be strictly ascending whole numbers from 1 to 1024.");
+    }
+    scales.push_back(static_cast<arma::uword>(m));
+  }
+  if (scales.empty()) Rcpp::stop("C++ Error: 'neighbours' must not be empty.");
+  return scales;
+}
+
 // Rows (lead, follow, lag, group), 0-based.
 std::vector<morva::lag_item> items_of(const Rcpp::IntegerMatrix& rows) {
   if (rows.ncol() != 4) Rcpp::stop("C++ Error: lag items must have 4 columns.");
@@ -67,66 +79,55 @@ std::vector<morva::lag_item> items_of(const Rcpp::IntegerMatrix& rows) {
   return items;
 }
 
-SEXP r_array(const arma::cube& c) {
-  Rcpp::NumericVector out(c.begin(), c.end());
-  out.attr("dim") = Rcpp::IntegerVector::create(
-      static_cast<int>(c.n_rows), static_cast<int>(c.n_cols), static_cast<int>(c.n_slices));
-  return out;
-}
-
-}  // namespace
-
-// [[Rcpp::export]]
-double xi_statistic_cpp(const arma::vec& x, const arma::vec& y, std::string ties, int neighbours) {
-  const morva::xi_settings settings = settings_of(ties, neighbours);
-  r_host host(1);
-  return morva::xi_statistic(x, y, settings, host);
-}
-
-namespace {
-
-// Neighbour counts, ascending, each from 1 to 1024.
-std::vector<arma::uword> scales_of(const Rcpp::IntegerVector& neighbours) {
-  std::vector<arma::uword> scales;
-  for (int m : neighbours) {
-    if (m == NA_INTEGER || m < 1 || m > 1024 ||
-        (!scales.empty() && arma::uword(m) <= scales.back())) {
-      Rcpp::stop(
-          "C++ Error: 'neighbours' must be strictly ascending whole numbers from 1 to 1024.");
-    }
-    scales.push_back(static_cast<arma::uword>(m));
-  }
-  if (scales.empty()) Rcpp::stop("C++ Error: 'neighbours' must not be empty.");
-  return scales;
-}
-
-}  // namespace
-
-// [[Rcpp::export]]
-Rcpp::List lagged_analysis_cpp(const arma::mat& X, Rcpp::IntegerMatrix empirical_items,
-                               Rcpp::IntegerMatrix surrogate_items, int groups,
-                               bool keep_every_statistic, bool magnitudes, std::string ties,
-                               Rcpp::IntegerVector neighbours, std::vector<std::string> null,
-                               int n_surr, int max_iter, int threads, SEXP progress) {
+// items: list(empirical, surrogate, groups, keep_every); settings: list(ties, scales, magnitudes,
+// null_kind, max_iter), as run_lagged_analysis() names them.
+morva::lagged_request request_of(const Rcpp::List& items, const Rcpp::List& settings, int n_surr,
+                                 arma::uword series) {
   morva::lagged_request request;
-  request.ties = settings_of(ties, 1).ties;
-  request.scales = scales_of(neighbours);
-  set_null(null, X.n_cols, request);
-  request.empirical = items_of(empirical_items);
-  request.surrogates = items_of(surrogate_items);
+  request.empirical = items_of(setting<Rcpp::IntegerMatrix>(items, "empirical"));
+  request.surrogates = items_of(setting<Rcpp::IntegerMatrix>(items, "surrogate"));
+  const int groups = setting<int>(items, "groups");
   if (groups < 0) Rcpp::stop("C++ Error: 'groups' must not be negative.");
   request.groups = static_cast<arma::uword>(groups);
-  request.keep_every_statistic = keep_every_statistic;
-  request.magnitudes = magnitudes;
+  request.keep_every_statistic = setting<bool>(items, "keep_every");
+  request.statistics.ties = tie_rule_of(setting<std::string>(settings, "ties"));
+  request.statistics.scales = scales_of(setting<Rcpp::IntegerVector>(settings, "scales"));
+  request.statistics.magnitudes = setting<bool>(settings, "magnitudes");
+  set_null(setting<std::vector<std::string>>(settings, "null_kind"), series, request);
+  request.max_iter = setting<int>(settings, "max_iter");
   request.n_surr = n_surr;
-  request.max_iter = max_iter;
+  return request;
+}
+
+}  // namespace
+
+// [[Rcpp::export]]
+double xi_statistic_cpp(SEXP x, SEXP y, std::string ties, int neighbours) {
+  check_length(x, "x");
+  check_length(y, "y");
+  morva::xi_settings settings;
+  settings.ties = tie_rule_of(ties);
+  if (neighbours < 1) Rcpp::stop("C++ Error: 'neighbours' must be at least 1.");
+  settings.neighbours = static_cast<unsigned>(neighbours);
+  Rcpp::Shield<SEXP> y_values(doubles(y));
+  Rcpp::Shield<SEXP> x_values(doubles(x));
+  r_host host(1);
+  return morva::xi_statistic(series_view(x_values), series_view(y_values), settings, host);
+}
+
+// [[Rcpp::export]]
+SEXP lagged_analysis_cpp(SEXP X, Rcpp::List items, Rcpp::List settings, int n_surr, int threads,
+                         SEXP progress) {
+  check_length(X, "X");
+  Rcpp::Shield<SEXP> X_values(doubles(X));
+  const arma::mat& values = matrix_view(X_values);
+  const morva::lagged_request request = request_of(items, settings, n_surr, values.n_cols);
   if (threads < 1) Rcpp::stop("C++ Error: 'threads' must be at least 1.");
   if (!Rf_isNull(progress) && !Rf_isFunction(progress)) {
     Rcpp::stop("C++ Error: 'progress' must be NULL or a function.");
   }
   r_host host(static_cast<unsigned>(threads), progress);
-  const morva::lagged_result result = morva::lagged_analysis(X, request, host);
-  return Rcpp::List::create(Rcpp::Named("empirical") = Rcpp::wrap(result.empirical),
-                            Rcpp::Named("every") = r_array(result.every),
-                            Rcpp::Named("maxima") = r_array(result.maxima));
+  const morva::lagged_result result = morva::lagged_analysis(values, request, host);
+  return protected_r_list({"empirical", "every", "maxima"}, result.empirical, result.every,
+                          result.maxima);
 }

@@ -2,11 +2,11 @@
 // lagged matrix's surrogate stage: one multivariate surrogate, and the lag pairs of one surrogate.
 #include <benchmark/benchmark.h>
 
-#include "analyses/lagged_pairs.h"
-#include "analyses/xi_acf.h"
-#include "analyses/xi_ccf.h"
-#include "analyses/xi_matrix.h"
+#include <vector>
+
+#include "analyses/set_statistics.h"
 #include "fixed_host.h"
+#include "registered/registered_routines.h"
 #include "surrogates/miaaft.h"
 
 namespace {
@@ -63,14 +63,21 @@ void matrix_surrogate(benchmark::State& state) {
 // The lag pairs of one surrogate: 30 pairs of distinct columns at lags 0..10.
 void matrix_lag_pairs(benchmark::State& state) {
   const arma::mat X = autoregressive(500, 6);
-  morva::lagged_pairs pairs(500, 6);
+  std::vector<morva::lag_item> items;
+  for (arma::uword i = 0; i < 6; ++i) {
+    for (arma::uword j = 0; j < 6; ++j) {
+      for (arma::uword lag = 0; lag <= 10 && i != j; ++lag) items.push_back({i, j, lag, 0});
+    }
+  }
+  morva::statistic_settings settings;
+  settings.ties = morva::tie_rule::position;
+  settings.magnitudes = false;
+  morva::set_statistics statistics(settings);
+  std::vector<double> values(items.size());
   fixed_host rng;
   for (auto _ : state) {
-    double largest = -1.0;
-    pairs.run(X, 11, false, rng, [&](arma::uword, arma::uword, arma::uword, double xi) {
-      if (xi > largest) largest = xi;
-    });
-    benchmark::DoNotOptimize(largest);
+    statistics.compute(X, items, rng, values.data());
+    benchmark::DoNotOptimize(values.data());
   }
 }
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <numeric>
 
-#include "core/replay_host.h"
 #include "surrogates/shared_phases.h"
 #include "surrogates/spectral.h"
 #include "xi/rank_random_ties.h"
@@ -60,7 +59,7 @@ arma::uword surrogate_source::draws_per_set() const {
     case null_kind::independent:
       return offsets_.back();
     case null_kind::shared_phases:
-      return n > 2 ? (n - 1) / 2 : 0;
+      return shared_phase_draws(n);
     case null_kind::permutation:
       return n > 0 ? (n - 1) * X_.n_cols : 0;
   }
@@ -80,8 +79,7 @@ void surrogate_source::draw(host& rng, double* draws) const {
       }
       return;
     case null_kind::shared_phases:
-      for (arma::uword i = 0; i < draws_per_set(); ++i)
-        draws[i] = rng.runif(0.0, 6.283185307179586);
+      draw_shared_phases(n, rng, draws);
       return;
     case null_kind::permutation:
       for (arma::uword i = 0; i < draws_per_set(); ++i) draws[i] = rng.runif(0.0, 1.0);
@@ -121,19 +119,14 @@ void surrogate_source::make(const double* draws, workspace& work, arma::mat& out
         earlier[j] = &work.last_orders[j];
       }
       return;
-    case null_kind::shared_phases: {
-      // The phases as generate_shared_random_phases lays them out, from its draws.
-      replay_host replay(draws, draws_per_set(), rng);
-      const arma::vec phases = generate_shared_random_phases(static_cast<int>(n), replay);
-      refine_miaaft(*work.shared, phases, out, max_iter_, rng);
+    case null_kind::shared_phases:
+      refine_miaaft(*work.shared, shared_phases_from(n, draws), out, max_iter_, rng);
       for (arma::uword j = 0; j < k; ++j) earlier[j] = &work.shared->last_order(j);
       return;
-    }
     case null_kind::permutation:
       for (arma::uword j = 0; j < k; ++j) {
-        replay_host replay(draws + j * (n - 1), n - 1, rng);
         std::iota(work.permutation.begin(), work.permutation.end(), arma::uword(0));
-        shuffle_index_range(work.permutation.memptr(), n, replay);
+        shuffle_index_range(work.permutation.memptr(), n, draws + j * (n - 1));
         for (arma::uword t = 0; t < n; ++t) out(t, j) = X_(work.permutation[t], j);
       }
       return;

@@ -20,8 +20,8 @@ enum class null_kind {
   // and its autocorrelation, and nothing links the series. A column marked latent gets a
   // latent-Gaussian surrogate (surrogates/latent_gaussian.h), the others IAAFT surrogates.
   independent,
-  // All columns start from the same random phases (multivariate IAAFT), as the registered matrix
-  // and cross-correlation routines draw them.
+  // All columns start from the same random phases (multivariate IAAFT): the null of the registered
+  // matrix and cross-correlation routines.
   shared_phases,
   // Every column is a random permutation of its own values: no serial dependence at all.
   permutation,

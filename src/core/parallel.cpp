@@ -1,5 +1,6 @@
 #include "core/parallel.h"
 
+#include <algorithm>
 #include <atomic>
 #include <exception>
 #include <mutex>
@@ -58,6 +59,36 @@ void parallel_for(arma::uword count, unsigned workers,
   work(0);
   for (std::thread& thread : threads) thread.join();
   if (failure) std::rethrow_exception(failure);
+}
+
+void draw_then_make(arma::uword count, arma::uword draws_per_item, unsigned threads, host& rng,
+                    const std::function<void(double*)>& draw,
+                    const std::function<void(arma::uword, const double*, unsigned, host&)>& make) {
+  threads = std::max(1u, static_cast<unsigned>(std::min<arma::uword>(threads, count)));
+  // Batches of up to 256 items, each batch's draws under a mebibyte of doubles.
+  const arma::uword per = std::max<arma::uword>(draws_per_item, 1);
+  const arma::uword batch =
+      threads == 1 ? 1
+                   : std::max<arma::uword>(threads, std::min<arma::uword>(256, (1u << 20) / per));
+  std::vector<double> draws(batch * draws_per_item);
+  worker_host quiet(rng);
+  for (arma::uword first = 0; first < count; first += batch) {
+    const arma::uword size = std::min(batch, count - first);
+    for (arma::uword b = 0; b < size; ++b) {
+      rng.check_interrupt();
+      draw(draws.data() + b * draws_per_item);
+    }
+    const auto make_one = [&](arma::uword b, unsigned worker) {
+      make(first + b, draws.data() + b * draws_per_item, worker,
+           worker == 0 ? rng : static_cast<host&>(quiet));
+    };
+    if (threads == 1) {
+      make_one(0, 0);
+    } else {
+      parallel_for(size, threads, make_one);
+    }
+    rng.report_progress(first + size, count);
+  }
 }
 
 void worker_host::check_interrupt() {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <stdexcept>
 #include <utility>
 
@@ -145,6 +146,45 @@ const std::uint64_t* order_from_keys(arma::uword n, arma::uword* order, order_sc
   return radix_order<11>(scratch.keys, n, order, scratch);
 }
 
+// order (with gathered, its values) re-sorted through buckets of equal width over the values'
+// range, as many buckets as values: the bucket of a value never decreases with the value, so
+// the buckets, filled in the earlier order, need only insertion within each, which is cheap when
+// the earlier order was nearly right. Gives up, leaving order and gathered a matching permutation,
+// when the values span no finite range or the insertion needs more than budget moves.
+bool bucket_order(double* gathered, arma::uword n, arma::uword* order, arma::uword budget,
+                  order_scratch& scratch) {
+  double lo = gathered[0];
+  double hi = gathered[0];
+  for (arma::uword i = 1; i < n; ++i) {
+    lo = std::min(lo, gathered[i]);
+    hi = std::max(hi, gathered[i]);
+  }
+  const arma::uword buckets = n + 1;
+  const double scale = static_cast<double>(buckets) / (hi - lo);
+  if (!(scale > 0.0 && scale < std::numeric_limits<double>::infinity())) return false;
+  const auto bucket = [&](double v) {
+    return std::min(static_cast<arma::uword>((v - lo) * scale), buckets - 1);
+  };
+  std::vector<arma::uword>& start = scratch.counts;
+  start.assign(buckets + 1, 0);
+  for (arma::uword i = 0; i < n; ++i) ++start[bucket(gathered[i]) + 1];
+  for (arma::uword b = 1; b <= buckets; ++b) start[b] += start[b - 1];
+  scratch.bucketed.resize(n);
+  scratch.spare_order.resize(n);
+  double* values = scratch.bucketed.data();
+  arma::uword* positions = scratch.spare_order.data();
+  in_blocks(n, scratch.interrupts, [&](arma::uword begin, arma::uword end) {
+    for (arma::uword i = begin; i < end; ++i) {
+      const arma::uword slot = start[bucket(gathered[i])]++;
+      values[slot] = gathered[i];
+      positions[slot] = order[i];
+    }
+  });
+  if (!insertion_order(values, n, positions, budget, scratch.interrupts)) return false;
+  std::memcpy(order, positions, n * sizeof(arma::uword));
+  return true;
+}
+
 }  // namespace
 
 void stable_order(const double* values, arma::uword n, arma::uword* order, order_scratch& scratch) {
@@ -180,9 +220,14 @@ bool reorder_stable(const double* values, arma::uword n, arma::uword* order,
   });
   if (nan) throw std::logic_error("sort_index(): detected NaN");
   if (descents == 0) return false;
-  // Insertion from the earlier order while it stays cheap; an order that steps down often, or
-  // needs more than a few moves per element, is sorted afresh instead.
-  if (descents > n / 2 || !insertion_order(gathered, n, order, 8 * n + 64, scratch.interrupts)) {
+  // Insertion from the earlier order while it stays cheap (a few moves per element); an order
+  // that steps down often, or needs more moves, goes through buckets, and one whose buckets need
+  // many moves too is sorted afresh.
+  const arma::uword budget = 8 * n + 64;
+  if (descents <= n / 4 && insertion_order(gathered, n, order, 2 * n + 64, scratch.interrupts)) {
+    return true;
+  }
+  if (!bucket_order(gathered, n, order, budget, scratch)) {
     fill_keys(values, n, scratch);
     order_from_keys(n, order, scratch);
   }

@@ -45,6 +45,7 @@ using uninitialised_buffer = std::vector<T, uninitialised_allocator<T>>;
 // Buffers of the order computations, kept by callers that order many series of one length.
 struct order_scratch {
   uninitialised_buffer<double> gathered;
+  uninitialised_buffer<double> bucketed;
   uninitialised_buffer<std::uint64_t> keys;
   uninitialised_buffer<std::uint64_t> spare_keys;
   uninitialised_buffer<arma::uword> spare_order;

@@ -2,15 +2,10 @@
 
 #include <stdexcept>
 
+#include "core/constants.h"
 #include "surrogates/largest_change.h"
 
 namespace morva {
-
-namespace {
-
-constexpr double pi = 3.141592653589793;
-
-}  // namespace
 
 iaaft_workspace::iaaft_workspace(arma::uword n, spectral_plan::method how)
     : plan(n, how), phases(n), adjusted(n), next(n), remapped(n) {}

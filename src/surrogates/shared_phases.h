@@ -11,6 +11,12 @@ namespace morva {
 // (n - 1) / 2 draws for n >= 3, none otherwise.
 arma::vec generate_shared_random_phases(int n, host& rng);
 
+// The same in two steps, for callers that draw on one thread and refine on another: the draws
+// (shared_phase_draws(n) of them, in bin order), then the phase vector laid out from them.
+arma::uword shared_phase_draws(arma::uword n);
+void draw_shared_phases(arma::uword n, host& rng, double* draws);
+arma::vec shared_phases_from(arma::uword n, const double* draws);
+
 }  // namespace morva
 
 #endif

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "core/constants.h"
 #include "surrogates/spectral_plan_fftw.h"
 
 namespace morva {
@@ -31,7 +32,6 @@ struct chirp_z_engine : spectral_plan::engine {
         to_time(complex_plan(m, spare, work, FFTW_BACKWARD)) {
     // j^2 is reduced modulo 2n, the chirp's period, so that the angle stays below 2 pi and keeps
     // its precision for large j.
-    const double pi = 3.141592653589793;
     chirp.resize(n);
     const unsigned long long period = 2ull * n;
     for (unsigned long long j = 0; j < n; ++j) {

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "core/constants.h"
 #include "surrogates/spectral_plan_fftw.h"
 
 namespace morva {
@@ -102,7 +103,6 @@ struct rader_engine : spectral_plan::engine {
 
     // The zero padding of the inputs stays; only 0..N-1 is ever written.
     for (arma::uword i = 0; i < m; ++i) u.real()[i] = v.real()[i] = 0.0;
-    const double pi = 3.141592653589793;
     cosine.resize(N);
     sine.resize(N);
     for (arma::uword j = 0; j < N; ++j) {

@@ -12,14 +12,12 @@
 
 #include "core/arma.h"
 #include "core/host.h"
+#include "xi/xi_statistic.h"
 
 namespace morva {
 
 // Buffers reused across the lags, pairs and surrogates of one analysis.
-struct lag_pair_workspace {
-  std::vector<arma::uword> follow_order;
-  std::vector<arma::uword> ranks;
-};
+using lag_pair_workspace = xi_statistic_workspace;
 
 // The lead series enters through its order alone. lead_order and follow_order are the stable_order
 // of two series of one length n, follow (its n values) holds no NaN, and lag <= n. NA (without
@@ -27,6 +25,12 @@ struct lag_pair_workspace {
 double lag_pair_xi(const arma::uword* lead_order, const double* follow,
                    const arma::uword* follow_order, arma::uword n, arma::uword lag, host& rng,
                    lag_pair_workspace& work);
+
+// The stable order of the later segment follow[lag .. n-1], as positions within it, from the
+// stable order of the whole follow series: its positions p >= lag, in order, less lag. Looks for an
+// interrupt every pass_block positions when interrupts is set.
+void later_segment_order(const arma::uword* follow_order, arma::uword n, arma::uword lag,
+                         arma::uword* order, host* interrupts = nullptr);
 
 // 1 - 3 sum / (m^2 - 1): xi of a pair of m-value segments whose jump sum is sum.
 double xi_from_jump_sum(double sum, arma::uword m);

@@ -5,22 +5,32 @@
 
 #include "core/blocks.h"
 #include "core/stable_order.h"
-#include "xi/tie_groups.h"
 
 namespace morva {
 
-void shuffle_indices_with_r_seed(arma::uvec& idx, host& rng) {
-  shuffle_index_range(idx.memptr(), idx.n_elem, rng);
+namespace {
+
+// Swaps position i with the one below or at it that the uniform u picks.
+void shuffle_step(arma::uword* idx, std::int32_t i, double u) {
+  std::int32_t j = static_cast<std::int32_t>(std::floor(static_cast<double>(i + 1) * u));
+  // A source that can return 1.0 must not reach past the unshuffled part.
+  if (j > i) j = i;
+  std::swap(idx[i], idx[j]);
 }
 
+}  // namespace
+
 void shuffle_index_range(arma::uword* idx, arma::uword count, host& rng) {
-  const std::int32_t m = static_cast<std::int32_t>(count);
-  for (std::int32_t i = m - 1; i >= 1; --i) {
-    const double u = rng.runif(0.0, 1.0);
-    std::int32_t j = static_cast<std::int32_t>(std::floor(static_cast<double>(i + 1) * u));
-    // A source that can return 1.0 must not reach past the unshuffled part.
-    if (j > i) j = i;
-    std::swap(idx[i], idx[j]);
+  arma::uword drawn = 0;
+  for (std::int32_t i = static_cast<std::int32_t>(count) - 1; i >= 1; --i) {
+    if (++drawn % pass_block == 0) rng.check_interrupt();
+    shuffle_step(idx, i, rng.runif(0.0, 1.0));
+  }
+}
+
+void shuffle_index_range(arma::uword* idx, arma::uword count, const double* draws) {
+  for (std::int32_t i = static_cast<std::int32_t>(count) - 1; i >= 1; --i) {
+    shuffle_step(idx, i, *draws++);
   }
 }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "core/constants.h"
 #include "xi/lag_pair_xi.h"
 #include "xi/xi_statistic.h"
 
@@ -11,19 +12,9 @@ namespace morva {
 
 namespace {
 
-// Four ranks of a row, handled together (SSE2 or NEON registers, or plain code where neither is).
-using lanes = std::int32_t __attribute__((vector_size(16)));
-constexpr arma::uword lane_count = 4;
-
-// Jumps of at most 2^26 - 1 each: 32 of them fit in a lane's 31 bits before they are carried over
-// into the 64-bit sums.
+// Jumps below exact_sum_length each: 32 of them fit in a lane's 31 bits before they are carried
+// over into the 64-bit sums.
 constexpr int steps_per_block = 32;
-
-lanes load(const std::int32_t* from) {
-  lanes v;
-  std::memcpy(&v, from, sizeof v);
-  return v;
-}
 
 // The jump sums of groups * 4 columns, starting at table[0], along the lead order's positions
 // p < m, into sums.
@@ -37,7 +28,7 @@ void jump_sums(const arma::uword* lead_order, arma::uword n, arma::uword m,
   lanes block[groups];
   std::uint64_t total[groups * lane_count] = {};
   for (int g = 0; g < groups; ++g) {
-    previous[g] = load(table + *p * width + g * lane_count);
+    previous[g] = load_lanes(table + *p * width + g * lane_count);
     block[g] = lanes{0, 0, 0, 0};
   }
   const auto carry = [&] {
@@ -54,10 +45,8 @@ void jump_sums(const arma::uword* lead_order, arma::uword n, arma::uword m,
     if (*p >= m) continue;
     const std::int32_t* row = table + *p * width;
     for (int g = 0; g < groups; ++g) {
-      const lanes now = load(row + g * lane_count);
-      const lanes jump = now - previous[g];
-      const lanes sign = jump >> 31;
-      block[g] += (jump ^ sign) - sign;
+      const lanes now = load_lanes(row + g * lane_count);
+      add_absolute(block[g], now - previous[g]);
       previous[g] = now;
     }
     if (++steps == steps_per_block) {
@@ -108,9 +97,8 @@ void neighbour_jump_sums(const arma::uword* lead_order, arma::uword n, arma::uwo
       while (d > scales[band]) ++band;
       const std::int32_t* earlier = recent[(seen - d) % neighbours];
       for (int g = 0; g < groups; ++g) {
-        const lanes jump = load(row + g * lane_count) - load(earlier + g * lane_count);
-        const lanes sign = jump >> 31;
-        block[band][g] += (jump ^ sign) - sign;
+        add_absolute(block[band][g],
+                     load_lanes(row + g * lane_count) - load_lanes(earlier + g * lane_count));
       }
     }
     recent[seen % neighbours] = row;

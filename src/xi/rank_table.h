@@ -10,14 +10,14 @@
 #include <vector>
 
 #include "core/arma.h"
+#include "core/constants.h"
 
 namespace morva {
 
 class rank_table {
  public:
-  // The longest segments the table takes: below 2^26 values every jump sum stays under 2^52, so
-  // adding the jumps in 64-bit integers gives exactly the sum that doubles give.
-  static constexpr arma::uword max_length = arma::uword(1) << 26;
+  // The longest segments the table takes: every jump sum is exact in 64-bit integers.
+  static constexpr arma::uword max_length = exact_sum_length;
 
   // Makes room for `columns` later segments of m values each, 2 <= m < max_length.
   void reset(arma::uword m, arma::uword columns);

@@ -2,36 +2,23 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <string>
 
 #include "core/blocks.h"
+#include "core/constants.h"
 #include "core/stable_order.h"
+#include "xi/lag_pair_xi.h"
 #include "xi/rank_random_ties.h"
-#include "xi/tie_groups.h"
 #include "xi/xi_coefficient.h"
 
 namespace morva {
 
 namespace {
 
-// Below this length every partial sum of the jumps of one neighbour distance is under 2^52, so the
-// sum is exact in 64-bit integers and equals the sum that doubles add term by term.
-constexpr arma::uword exact_length = arma::uword(1) << 26;
-
-// Four ranks at a time (SSE2 or NEON registers, or plain code where neither is).
-using lanes = std::int32_t __attribute__((vector_size(16)));
-constexpr arma::uword lane_count = 4;
-// Jumps below 2^26 each: 32 of them fit in a lane's 31 bits before they are carried over.
+// 32 jumps below exact_sum_length fit in a lane's 31 bits before they are carried over.
 constexpr arma::uword steps_per_carry = 32;
 
-lanes load(const std::uint32_t* from) {
-  lanes v;
-  std::memcpy(&v, from, sizeof v);
-  return v;
-}
-
-// The sum over k in [d, m) of |r[k] - r[k - d]|, exact, for m below exact_length.
+// The sum over k in [d, m) of |r[k] - r[k - d]|, exact, for m below exact_sum_length.
 std::uint64_t distance_jump_sum(const std::uint32_t* r, arma::uword m, arma::uword d) {
   std::uint64_t total = 0;
   arma::uword k = d;
@@ -39,9 +26,7 @@ std::uint64_t distance_jump_sum(const std::uint32_t* r, arma::uword m, arma::uwo
     lanes block = {0, 0, 0, 0};
     for (arma::uword step = 0; step < steps_per_carry && k + lane_count <= m;
          ++step, k += lane_count) {
-      const lanes jump = load(r + k) - load(r + k - d);
-      const lanes sign = jump >> 31;
-      block += (jump ^ sign) - sign;
+      add_absolute(block, load_lanes(r + k) - load_lanes(r + k - d));
     }
     for (arma::uword l = 0; l < lane_count; ++l) total += static_cast<std::uint32_t>(block[l]);
   }
@@ -60,7 +45,7 @@ void cumulative_jump_sums(const std::uint32_t* r, arma::uword m, const arma::uwo
     const arma::uword last = std::min(scales[j], m - 1);
     for (; d <= last; ++d) {
       rng.check_interrupt();
-      if (m >= exact_length) {
+      if (m >= exact_sum_length) {
         for (arma::uword k = d; k < m; ++k) {
           total += std::fabs(static_cast<double>(r[k]) - static_cast<double>(r[k - d]));
         }
@@ -100,13 +85,7 @@ double rank_later_segment(const double* follow, const arma::uword* follow_order,
   work.ranks.resize(m);
   arma::uword* order = work.follow_order.data();
   arma::uword* ranks = work.ranks.data();
-  arma::uword k = 0;
-  in_blocks(n, &rng, [&](arma::uword begin, arma::uword end) {
-    for (arma::uword i = begin; i < end; ++i) {
-      const arma::uword p = follow_order[i];
-      if (p >= lag) order[k++] = p - lag;
-    }
-  });
+  later_segment_order(follow_order, n, lag, order, &rng);
   const auto rank_by_order = [&]() {
     in_blocks(m, &rng, [&](arma::uword begin, arma::uword end) {
       for (arma::uword j = begin; j < end; ++j) ranks[order[j]] = j + 1;
@@ -127,7 +106,7 @@ double rank_later_segment(const double* follow, const arma::uword* follow_order,
     while (i < m && later[order[i]] == later[order[b]]) ++i;
     if (i - b > 1) {
       tied = true;
-      if (ties == tie_rule::position) shuffle_tie_group(order + b, i - b, rng);
+      if (ties == tie_rule::position) shuffle_index_range(order + b, i - b, rng);
     }
     if (ties == tie_rule::chatterjee) {
       for (arma::uword j = b; j < i; ++j) ranks[order[j]] = i;
@@ -173,10 +152,6 @@ void lag_pair_statistics(const double* lead, const arma::uword* lead_order, cons
   const arma::uword m = n - lag;
   if (m < 2) {
     std::fill(out, out + scales.size(), rng.na_real());
-    return;
-  }
-  if (ties == tie_rule::position && scales.size() == 1 && scales[0] <= 1) {
-    out[0] = lag_pair_xi(lead_order, follow, follow_order, n, lag, rng, work.registered);
     return;
   }
 

@@ -19,7 +19,6 @@
 
 #include "core/arma.h"
 #include "core/host.h"
-#include "xi/lag_pair_xi.h"
 #include "xi/xi_settings.h"
 
 namespace morva {
@@ -30,7 +29,6 @@ struct xi_statistic_workspace {
   std::vector<arma::uword> follow_order;   // the later segment's positions by ascending value
   std::vector<arma::uword> ranks;          // by position within the later segment
   std::vector<std::uint32_t> in_x_order;   // the ranks gathered in x-order
-  lag_pair_workspace registered;           // for the position rule at M = 1
 };
 
 // The statistic of the lag pair (lead[0 .. n-1-lag], follow[lag .. n-1]): how far follow, lag steps

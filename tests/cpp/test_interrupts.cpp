@@ -10,10 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "analyses/xi_acf.h"
-#include "analyses/xi_ccf.h"
-#include "analyses/xi_matrix.h"
 #include "core/blocks.h"
+#include "registered/registered_routines.h"
 #include "scripted_host.h"
 #include "surrogates/iaaft.h"
 #include "surrogates/miaaft.h"

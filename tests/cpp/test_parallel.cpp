@@ -10,8 +10,8 @@
 #include <thread>
 #include <vector>
 
-#include "analyses/xi_matrix.h"
 #include "core/parallel.h"
+#include "registered/registered_routines.h"
 #include "scripted_host.h"
 
 namespace {

@@ -17,7 +17,7 @@ TEST(Shuffle, MovesFromTheLastPositionTowardsTheSecond) {
   // i = 3: j = floor(4 * 0.1) = 0; i = 2: j = floor(3 * 0.99) = 2; i = 1: j = floor(2 * 0.5) = 1
   scripted_host rng({0.1, 0.99, 0.5});
   arma::uvec v = {10, 11, 12, 13};
-  morva::shuffle_indices_with_r_seed(v, rng);
+  morva::shuffle_index_range(v.memptr(), v.n_elem, rng);
   EXPECT_EQ(rng.used(), 3u);
   EXPECT_TRUE(arma::all(v == arma::uvec({13, 11, 12, 10})));
 }
@@ -25,14 +25,14 @@ TEST(Shuffle, MovesFromTheLastPositionTowardsTheSecond) {
 TEST(Shuffle, ADrawOfOneStaysWithinTheUnshuffledPart) {
   scripted_host rng({1.0, 1.0});
   arma::uvec v = {0, 1, 2};
-  morva::shuffle_indices_with_r_seed(v, rng);
+  morva::shuffle_index_range(v.memptr(), v.n_elem, rng);
   EXPECT_TRUE(arma::all(v == arma::uvec({0, 1, 2})));
 }
 
 TEST(Shuffle, ADrawOfZeroSwapsWithTheFirst) {
   scripted_host rng({0.0, 0.0});
   arma::uvec v = {0, 1, 2};
-  morva::shuffle_indices_with_r_seed(v, rng);
+  morva::shuffle_index_range(v.memptr(), v.n_elem, rng);
   // i = 2 swaps with 0 -> (2, 1, 0); i = 1 swaps with 0 -> (1, 2, 0)
   EXPECT_TRUE(arma::all(v == arma::uvec({1, 2, 0})));
 }
@@ -41,8 +41,8 @@ TEST(Shuffle, ShortVectorsDrawNothing) {
   scripted_host rng;
   arma::uvec empty;
   arma::uvec one = {7};
-  morva::shuffle_indices_with_r_seed(empty, rng);
-  morva::shuffle_indices_with_r_seed(one, rng);
+  morva::shuffle_index_range(empty.memptr(), empty.n_elem, rng);
+  morva::shuffle_index_range(one.memptr(), one.n_elem, rng);
   EXPECT_EQ(rng.used(), 0u);
   EXPECT_EQ(one[0], 7u);
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <limits>
 #include <numeric>
+#include <random>
 #include <stdexcept>
 #include <vector>
 
@@ -74,6 +75,18 @@ TEST(StableOrder, ReorderingFromAnyPermutationGivesTheSameOrder) {
     std::rotate(rotated.begin(), rotated.begin() + n / 2, rotated.end());
     morva::reorder_stable(after.data(), n, rotated.data(), scratch);
     EXPECT_EQ(rotated, expected) << n;
+
+    // One value far from the rest puts the others in one bucket, whose insertion gives up on a
+    // shuffled start; an infinite value leaves the buckets no finite range.
+    for (double far : {1e300, std::numeric_limits<double>::infinity()}) {
+      std::vector<double> spread = after;
+      spread[n / 2] = far;
+      std::vector<arma::uword> shuffled(n);
+      std::iota(shuffled.begin(), shuffled.end(), 0);
+      std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(static_cast<unsigned>(n)));
+      morva::reorder_stable(spread.data(), n, shuffled.data(), scratch);
+      EXPECT_EQ(shuffled, reference_order(spread)) << n << " " << far;
+    }
   }
 }
 

@@ -1,12 +1,11 @@
-// The xi statistic of the R face: Chatterjee's tie rule with scripted draws, the boosted sums, the
-// magnitude keys, and the lagged analysis on one thread and several.
+// The xi statistic of the R face: Chatterjee's tie rule with scripted draws, the boosted sums and
+// the magnitude keys.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <random>
 #include <vector>
 
-#include "analyses/lagged_analysis.h"
 #include "core/stable_order.h"
 #include "scripted_host.h"
 #include "xi/magnitudes.h"
@@ -92,16 +91,16 @@ TEST(XiStatistic, SeveralNeighbourCountsGiveEachCountAloneFromOneSetOfDraws) {
       scripted_host together(draws);
       morva::xi_statistic_workspace work;
       std::vector<double> out(scales.size());
-      morva::lag_pair_statistics(x.memptr(), x_order.memptr(), y.memptr(), y_order.memptr(), n,
-                                 lag, ties, scales, together, work, out.data());
+      morva::lag_pair_statistics(x.memptr(), x_order.memptr(), y.memptr(), y_order.memptr(), n, lag,
+                                 ties, scales, together, work, out.data());
       for (arma::uword s = 0; s < scales.size(); ++s) {
         scripted_host alone(draws);
         morva::xi_settings settings;
         settings.ties = ties;
         settings.neighbours = static_cast<unsigned>(scales[s]);
         const double expected =
-            morva::lag_pair_statistic(x.memptr(), x_order.memptr(), y.memptr(), y_order.memptr(),
-                                      n, lag, settings, alone, work);
+            morva::lag_pair_statistic(x.memptr(), x_order.memptr(), y.memptr(), y_order.memptr(), n,
+                                      lag, settings, alone, work);
         if (std::isnan(expected)) {
           EXPECT_TRUE(std::isnan(out[s]));
         } else {
@@ -113,43 +112,6 @@ TEST(XiStatistic, SeveralNeighbourCountsGiveEachCountAloneFromOneSetOfDraws) {
   }
 }
 
-TEST(LaggedAnalysis, OneWalkPerLeadGivesThePairStatisticAtEveryCount) {
-  // Five series without ties take the rank table; each statistic must be the pair's own.
-  std::mt19937 gen(5);
-  std::normal_distribution<double> normal;
-  arma::mat X(80, 5);
-  for (double& v : X) v = normal(gen);
-  morva::lagged_request request;
-  for (arma::uword i = 0; i < 5; ++i) {
-    for (arma::uword j = 0; j < 5; ++j) {
-      for (arma::uword lag = 0; lag < 4; ++lag) request.empirical.push_back({i, j, lag, 0});
-    }
-  }
-  request.magnitudes = false;
-  request.scales = {1, 4, 9, 64};
-  scripted_host rng;
-  const morva::lagged_result result = morva::lagged_analysis(X, request, rng);
-  morva::xi_statistic_workspace work;
-  for (arma::uword i = 0; i < request.empirical.size(); ++i) {
-    const morva::lag_item& item = request.empirical[i];
-    const arma::vec lead = X.col(item.lead);
-    const arma::vec follow = X.col(item.follow);
-    const arma::uvec lead_order = morva::stable_order(lead);
-    const arma::uvec follow_order = morva::stable_order(follow);
-    for (arma::uword s = 0; s < request.scales.size(); ++s) {
-      morva::xi_settings settings;
-      settings.neighbours = static_cast<unsigned>(request.scales[s]);
-      EXPECT_NEAR(result.empirical(i, s),
-                  morva::lag_pair_statistic(lead.memptr(), lead_order.memptr(), follow.memptr(),
-                                            follow_order.memptr(), 80, item.lag, settings, rng,
-                                            work),
-                  1e-14)
-          << i << " " << s;
-    }
-  }
-  EXPECT_EQ(rng.used(), 0u);
-}
-
 TEST(Magnitudes, KeysCountTheDistanceFromTheMiddleRankUpperSideLarger) {
   const arma::vec values = {0.5, -2, 3, 0.1, -0.7, 0.5};
   const arma::uvec order = morva::stable_order(values);
@@ -159,44 +121,6 @@ TEST(Magnitudes, KeysCountTheDistanceFromTheMiddleRankUpperSideLarger) {
   // 2, each doubled and one more on the upper side.
   const arma::vec expected = {5, 10, 11, 2, 6, 5};
   EXPECT_TRUE(arma::approx_equal(keys, expected, "absdiff", 0.0));
-}
-
-TEST(LaggedAnalysis, ThreadsChangeNeitherStatisticsNorDraws) {
-  std::mt19937 gen(8);
-  std::normal_distribution<double> normal;
-  arma::mat X(64, 5);
-  for (double& v : X) v = normal(gen);
-  morva::lagged_request request;
-  for (arma::uword i = 0; i < 5; ++i) {
-    for (arma::uword j = 0; j < 5; ++j) {
-      for (arma::uword lag = 0; lag < 3; ++lag) {
-        if (i != j) request.surrogates.push_back({i, j, lag, lag > 0 ? 1u : 0u});
-      }
-    }
-  }
-  request.empirical = request.surrogates;
-  request.groups = 2;
-  request.ties = morva::tie_rule::chatterjee;
-  request.scales = {1, 3, 7};
-  request.n_surr = 23;
-  request.max_iter = 10;
-  for (const morva::null_kind kind :
-       {morva::null_kind::independent, morva::null_kind::shared_phases,
-        morva::null_kind::permutation}) {
-    request.null = kind;
-    const std::vector<double> draws = uniform_draws(gen, 64 * 5 * 23);
-    scripted_host one(draws);
-    const morva::lagged_result alone = morva::lagged_analysis(X, request, one);
-    for (unsigned threads : {2u, 3u}) {
-      scripted_host many(draws);
-      many.allow_threads(threads);
-      const morva::lagged_result shared = morva::lagged_analysis(X, request, many);
-      EXPECT_TRUE(arma::approx_equal(shared.empirical, alone.empirical, "absdiff", 0.0));
-      EXPECT_TRUE(arma::approx_equal(shared.every, alone.every, "absdiff", 0.0));
-      EXPECT_TRUE(arma::approx_equal(shared.maxima, alone.maxima, "absdiff", 0.0));
-      EXPECT_EQ(many.used(), one.used());
-    }
-  }
 }
 
 }  // namespace

@@ -8,8 +8,11 @@ native_analysis <- function(X, empirical, surrogate, groups, keep, magnitudes, t
     storage.mode(m) <- "integer"
     m
   }
-  morva:::lagged_analysis_cpp(X, zero_based(empirical), zero_based(surrogate), groups, keep,
-                              magnitudes, ties, neighbours, null, n_surr, max_iter, threads, NULL)
+  items <- list(empirical = zero_based(empirical), surrogate = zero_based(surrogate),
+                groups = groups, keep_every = keep)
+  settings <- list(ties = ties, scales = neighbours, magnitudes = magnitudes, null_kind = null,
+                   max_iter = max_iter)
+  morva:::lagged_analysis_cpp(X, items, settings, n_surr, threads, NULL)
 }
 
 random_items <- function(k, n, count) {

@@ -6,8 +6,12 @@
 # `progress`.
 analysis_with_progress <- function(x, n_surr, progress) {
   items <- matrix(c(0L, 0L, 1L, 0L), 1)
-  morva:::lagged_analysis_cpp(matrix(x), items, items, 1L, TRUE, FALSE, "chatterjee", 1L,
-                              "independent", n_surr, 100L, 1L, progress)
+  morva:::lagged_analysis_cpp(
+    matrix(x), list(empirical = items, surrogate = items, groups = 1L, keep_every = TRUE),
+    list(ties = "chatterjee", scales = 1L, magnitudes = FALSE, null_kind = "independent",
+         max_iter = 100L),
+    n_surr, 1L, progress
+  )
 }
 
 test_that("progress reports add up to the surrogates, throttled, without touching the results", {

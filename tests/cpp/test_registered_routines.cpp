@@ -1,15 +1,14 @@
-// The cross-correlation and matrix analyses against a plain composition of the xi coefficient on
-// freshly copied segments and one multivariate surrogate per draw: on random tie-heavy inputs (and
-// for the matrix, tie-heavy columns beside continuous ones) both must give identical values and
-// take identical draws, in the same order.
+// The registered cross-correlation and matrix routines against a plain composition of the xi
+// coefficient on freshly copied segments and one multivariate surrogate per draw: on random
+// tie-heavy inputs (and for the matrix, tie-heavy columns beside continuous ones) both must give
+// identical values and take identical draws, in the same order.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <random>
 #include <vector>
 
-#include "analyses/xi_ccf.h"
-#include "analyses/xi_matrix.h"
+#include "registered/registered_routines.h"
 #include "scripted_host.h"
 #include "surrogates/miaaft.h"
 #include "xi/xi_coefficient.h"
@@ -122,7 +121,7 @@ morva::xi_matrix_result plain_matrix(const arma::mat& X, int max_lag, int n_surr
 
 const int max_iters[] = {-1, 0, 1, 3, 40};
 
-TEST(LaggedAnalyses, CrossCorrelationEqualsThePlainComposition) {
+TEST(RegisteredRoutines, CrossCorrelationEqualsThePlainComposition) {
   std::mt19937 gen(4101);
   for (int c = 0; c < 120; ++c) {
     const arma::uword n = uniform_int(2, 24, gen);
@@ -151,7 +150,7 @@ TEST(LaggedAnalyses, CrossCorrelationEqualsThePlainComposition) {
   }
 }
 
-TEST(LaggedAnalyses, MatrixEqualsThePlainComposition) {
+TEST(RegisteredRoutines, MatrixEqualsThePlainComposition) {
   std::mt19937 gen(4103);
   for (int c = 0; c < 80; ++c) {
     const arma::uword t = uniform_int(2, 16, gen);

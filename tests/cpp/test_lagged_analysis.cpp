@@ -1,0 +1,166 @@
+// The analysis engine itself: its request (refusals, the statistics of every item at every
+// neighbour count), the dispatch of surrogate sets in batches over threads, and its draws.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "analyses/lagged_analysis.h"
+#include "core/parallel.h"
+#include "core/stable_order.h"
+#include "scripted_host.h"
+#include "xi/xi_statistic.h"
+
+namespace {
+
+TEST(LaggedAnalysis, RequestsNamingWhatDoesNotExistAreRefusedBeforeAnyDraw) {
+  const arma::mat X(10, 2, arma::fill::randu);
+  const std::string missing =
+      "C++ Error: a lag item names a series, lag or group that does not exist.";
+  struct refusal {
+    morva::lagged_request request;
+    std::string message;
+  };
+  std::vector<refusal> cases(5);
+  cases[0].request.empirical = {{2, 0, 1, 0}};
+  cases[1].request.surrogates = {{0, 1, 10, 0}};
+  cases[2].request.surrogates = {{0, 1, 1, 1}};
+  cases[2].request.groups = 1;
+  cases[3].request.n_surr = -1;
+  cases[4].request.statistics.scales = {3, 1};
+  const std::vector<std::string> messages = {
+      missing, missing, missing, "C++ Error: 'n_surr' must not be negative.",
+      "C++ Error: the neighbour counts must be ascending and at least 1."};
+  for (std::size_t c = 0; c < cases.size(); ++c) {
+    scripted_host rng({0.5});
+    try {
+      morva::lagged_analysis(X, cases[c].request, rng);
+      ADD_FAILURE() << "case " << c << " was not refused";
+    } catch (const host_stop& e) {
+      EXPECT_EQ(e.what(), messages[c]) << c;
+    }
+    EXPECT_EQ(rng.used(), 0u) << c;
+  }
+}
+
+TEST(LaggedAnalysis, OneWalkPerLeadGivesThePairStatisticAtEveryCount) {
+  // Five series without ties take the rank table; each statistic must be the pair's own.
+  std::mt19937 gen(5);
+  std::normal_distribution<double> normal;
+  arma::mat X(80, 5);
+  for (double& v : X) v = normal(gen);
+  morva::lagged_request request;
+  for (arma::uword i = 0; i < 5; ++i) {
+    for (arma::uword j = 0; j < 5; ++j) {
+      for (arma::uword lag = 0; lag < 4; ++lag) request.empirical.push_back({i, j, lag, 0});
+    }
+  }
+  request.statistics.magnitudes = false;
+  request.statistics.scales = {1, 4, 9, 64};
+  scripted_host rng;
+  const morva::lagged_result result = morva::lagged_analysis(X, request, rng);
+  morva::xi_statistic_workspace work;
+  for (arma::uword i = 0; i < request.empirical.size(); ++i) {
+    const morva::lag_item& item = request.empirical[i];
+    const arma::vec lead = X.col(item.lead);
+    const arma::vec follow = X.col(item.follow);
+    const arma::uvec lead_order = morva::stable_order(lead);
+    const arma::uvec follow_order = morva::stable_order(follow);
+    for (arma::uword s = 0; s < request.statistics.scales.size(); ++s) {
+      morva::xi_settings settings;
+      settings.neighbours = static_cast<unsigned>(request.statistics.scales[s]);
+      EXPECT_NEAR(
+          result.empirical(i, s),
+          morva::lag_pair_statistic(lead.memptr(), lead_order.memptr(), follow.memptr(),
+                                    follow_order.memptr(), 80, item.lag, settings, rng, work),
+          1e-14)
+          << i << " " << s;
+    }
+  }
+  EXPECT_EQ(rng.used(), 0u);
+}
+
+// Items are made from their own draws, batch by batch: the same results and draws on any number of
+// threads, progress after every batch, and on one thread an item that fails does so after its own
+// draws only.
+TEST(LaggedAnalysis, BatchesOfDrawsAreMadeAsEachItemAlone) {
+  std::mt19937 gen(12);
+  const std::vector<double> u = uniform_draws(gen, 3 * 700);
+  const auto run = [&](unsigned threads, std::vector<double>& made, scripted_host& rng) {
+    made.assign(700, 0.0);
+    morva::draw_then_make(
+        700, 3, threads, rng,
+        [&](double* draws) {
+          for (int d = 0; d < 3; ++d) draws[d] = rng.runif(0.0, 1.0);
+        },
+        [&](arma::uword item, const double* draws, unsigned, morva::host&) {
+          made[item] = draws[0] + 2 * draws[1] + 4 * draws[2];
+        });
+  };
+  scripted_host one(u);
+  std::vector<double> alone;
+  run(1, alone, one);
+  EXPECT_EQ(one.used(), u.size());
+  EXPECT_EQ(one.reports().size(), 700u);
+  for (unsigned threads : {2u, 3u}) {
+    scripted_host many(u);
+    std::vector<double> shared;
+    run(threads, shared, many);
+    EXPECT_EQ(shared, alone);
+    EXPECT_EQ(many.used(), u.size());
+    ASSERT_FALSE(many.reports().empty());
+    EXPECT_LT(many.reports().size(), 700u);
+    EXPECT_EQ(many.reports().back(), std::make_pair(700ull, 700ull));
+  }
+
+  scripted_host failing(u);
+  EXPECT_THROW(morva::draw_then_make(
+                   700, 1, 1, failing, [&](double* draws) { draws[0] = failing.runif(0, 1); },
+                   [&](arma::uword item, const double*, unsigned, morva::host&) {
+                     if (item == 5) throw std::runtime_error("item 5");
+                   }),
+               std::runtime_error);
+  EXPECT_EQ(failing.used(), 6u);
+}
+
+TEST(LaggedAnalysis, ThreadsChangeNeitherStatisticsNorDraws) {
+  std::mt19937 gen(8);
+  std::normal_distribution<double> normal;
+  arma::mat X(64, 5);
+  for (double& v : X) v = normal(gen);
+  morva::lagged_request request;
+  for (arma::uword i = 0; i < 5; ++i) {
+    for (arma::uword j = 0; j < 5; ++j) {
+      for (arma::uword lag = 0; lag < 3; ++lag) {
+        if (i != j) request.surrogates.push_back({i, j, lag, lag > 0 ? 1u : 0u});
+      }
+    }
+  }
+  request.empirical = request.surrogates;
+  request.groups = 2;
+  request.statistics.ties = morva::tie_rule::chatterjee;
+  request.statistics.scales = {1, 3, 7};
+  request.n_surr = 23;
+  request.max_iter = 10;
+  for (const morva::null_kind kind :
+       {morva::null_kind::independent, morva::null_kind::shared_phases,
+        morva::null_kind::permutation}) {
+    request.null = kind;
+    const std::vector<double> draws = uniform_draws(gen, 64 * 5 * 23);
+    scripted_host one(draws);
+    const morva::lagged_result alone = morva::lagged_analysis(X, request, one);
+    for (unsigned threads : {2u, 3u}) {
+      scripted_host many(draws);
+      many.allow_threads(threads);
+      const morva::lagged_result shared = morva::lagged_analysis(X, request, many);
+      EXPECT_TRUE(arma::approx_equal(shared.empirical, alone.empirical, "absdiff", 0.0));
+      EXPECT_TRUE(arma::approx_equal(shared.every, alone.every, "absdiff", 0.0));
+      EXPECT_TRUE(arma::approx_equal(shared.maxima, alone.maxima, "absdiff", 0.0));
+      EXPECT_EQ(many.used(), one.used());
+    }
+  }
+}
+
+}  // namespace

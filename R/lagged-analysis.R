@@ -29,8 +29,7 @@ analysis_settings <- function(call, n, min_lag, arg, max_lag, n_surr, max_iter, 
   s <- check_analysis_settings(n, max_lag, n_surr, max_iter, alpha, min_lag, arg, call)
   s <- with_statistic_settings(s, neighbours, magnitudes, call)
   c(s, ties = match_choice(ties, "ties", call, c("chatterjee", "position")),
-    surrogate_scale = match_choice(surrogate_scale, "surrogate_scale", call,
-                                   c("normal_scores", "data")),
+    surrogate_scale = match_choice(surrogate_scale, "surrogate_scale", call, surrogate_scales),
     backend = match_choice(backend, "backend", call, c("threads", "future")),
     end_match = check_flag(end_match, "end_match", call))
 }

@@ -152,10 +152,6 @@ print_table <- function(df, indent = "  ") {
   cat(paste0(indent, lines), sep = "\n")
 }
 
-list_or_none <- function(v) {
-  if (length(v) == 0) "none" else paste(v, collapse = ", ")
-}
-
 # The columns that the data frames of all results share, appended to `out`, one row per statistic
 # in the order of the statistics' arrays: the lag in the time units of a time series, the family,
 # and the arrays of `x` named in `fields`.

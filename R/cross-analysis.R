@@ -61,7 +61,9 @@ cross_scale_tests <- function(stats, lag, tested, maxima, s) {
   flat_maxima <- array(maxima, c(dim(maxima)[1], prod(dim(maxima)[2:3]), dim(maxima)[4]))
   result <- cross_tests(xi, array(lag, dim(xi)), array(tested, dim(xi)),
                         flat_maxima[, columns, , drop = FALSE], s$alpha)
-  by_test <- function(a) lapply(seq_len(nrow(tests)), function(t) matrix(a, ncol = nrow(tests))[, t])
+  by_test <- function(a) {
+    lapply(seq_len(nrow(tests)), function(t) matrix(a, ncol = nrow(tests))[, t])
+  }
   per_family <- function(parts) {
     array(unlist(parts[fams]), c(cell_dims, length(fams)), dimnames = c(cell_names,
                                                                           list(family = fams)))

@@ -6,9 +6,9 @@
 plot_colours <- c(bar = "grey30", significant = "#009E73", pointwise = "#0072B2")
 
 # panels: a list of list(title, xi, significant, thresholds, note); thresholds is a list of lines,
-# each list(kind = "pointwise", x, y), a dashed line through one value per lag. `...` holds the user's graphical
-# parameters: `main` titles the figure, the others go to every panel, over the defaults; `col`
-# colours the bars that are not significant.
+# each list(kind = "pointwise", x, y), a dashed line through one value per lag. `...` holds the
+# user's graphical parameters: `main` titles the figure, the others go to every panel, over the
+# defaults; `col` colours the bars that are not significant.
 bar_figure <- function(x, panels, grid, title, ...) {
   user <- list(...)
   main <- if (is.null(user[["main"]])) title else user[["main"]]

@@ -80,7 +80,8 @@ null_line <- function(settings) {
   kind <- if (all(kinds == "latent")) {
     sprintf("%d latent-Gaussian surrogates%s on %s", settings$n_surr, each, scale)
   } else if (any(kinds == "latent")) {
-    sprintf("%d surrogates of each series: latent-Gaussian for %s (few distinct values), IAAFT on %s (max_iter = %d) for %s",
+    sprintf(paste0("%d surrogates of each series: latent-Gaussian for %s (few distinct values), ",
+                   "IAAFT on %s (max_iter = %d) for %s"),
             settings$n_surr, paste(settings$series_labels[kinds == "latent"], collapse = ", "),
             scale, settings$max_iter,
             paste(settings$series_labels[kinds != "latent"], collapse = ", "))

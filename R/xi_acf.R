@@ -82,13 +82,15 @@
 #' phi = 0.9 was rejected 0.10 to 0.11 of the time by every set, the single count included.
 #'
 #' `max_lag = 5` and `end_match = TRUE` come from an earlier study of the same kind
-#' (`bench/studies/tune-defaults.R`): power fell with the window (5 lags: 0.61 of mean power; 10 log10(n)
+#' (`bench/studies/tune-defaults.R`): power fell with the window (5 lags: 0.61 of mean power;
+#' 10 log10(n)
 #' = 23 lags: 0.56), and without end matching the test rejected 15 % of AR(2) series at n = 200
 #' (1000 replications), with it 6 %.
 #'
 #' @section Power:
 #' Rejection rates of the global test at 5 % at the defaults (99 surrogates), side by side with
-#' established tests on the same series (`bench/studies/power.R`, seeded per replication): `surrogates` is
+#' established tests on the same series (`bench/studies/power.R`, seeded per replication):
+#' `surrogates` is
 #' `xi_acf(x)`, `residuals` `xi_acf(x, null = "residuals")`; tseries' Teraesvirta and White tests,
 #' BDS (m = 2, eps = one standard deviation) on the residuals of an AR fit, and McLeod-Li
 #' (Ljung-Box on squared AR residuals, 10 lags), all run on the normal scores of x, where they do
@@ -149,7 +151,8 @@
 #' than that lag's two-by-two table, which the surrogates reproduce only on average, so the data's
 #' statistics sit in the middle of the surrogates' and little is found there. On persistent
 #' 3-level series it rejected somewhat too often (0.08 to 0.09), and on pairs of persistent count
-#' series [xi_ccf()] rejected 0.12 under both nulls. Its power on coarse nonlinear series is at least the IAAFT
+#' series [xi_ccf()] rejected 0.12 under both nulls. Its power on coarse nonlinear series is at
+#' least the IAAFT
 #' null's once that null is held to its level. The threshold of 10 distinct values is where the
 #' IAAFT null still failed in the study (the 7-level row) and the latent null held; more levels
 #' cost the latent null time (its root search grows with the square of the number of levels).

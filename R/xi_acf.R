@@ -150,10 +150,9 @@
 #' AR(1) the latent null is conservative: xi at one lag of a binary series depends on little more
 #' than that lag's two-by-two table, which the surrogates reproduce only on average, so the data's
 #' statistics sit in the middle of the surrogates' and little is found there. On persistent
-#' 3-level series it rejected somewhat too often (0.08 to 0.09), and on pairs of persistent count
-#' series [xi_ccf()] rejected 0.12 under both nulls. Its power on coarse nonlinear series is at
-#' least the IAAFT
-#' null's once that null is held to its level. The threshold of 10 distinct values is where the
+#' 3-level series it rejected somewhat too often (0.07 to 0.08), and on pairs of persistent count
+#' series [xi_ccf()] rejected 0.12 to 0.13 under both nulls. Its power on coarse nonlinear series is at
+#' least the IAAFT null's once that null is held to its level. The threshold of 10 distinct values is where the
 #' IAAFT null still failed in the study (the 7-level row) and the latent null held; more levels
 #' cost the latent null time (its root search grows with the square of the number of levels).
 #'

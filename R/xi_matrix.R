@@ -149,7 +149,7 @@ cells_data_frame <- function(x) {
 #' An `xi_matrix` object is what [xi_matrix()] returns. `print()` shows the global test and the
 #' significant cells; `summary()` counts the significant cross pairs per lag and family and names
 #' the strongest; `as.data.frame()` gives one row per cell of the lagged matrices, the diagonal with
-#' `NA` threshold and p-value; `plot()` draws, for each family, a heat map of the cross pairs (rows,
+#' `NA` p-value; `plot()` draws, for each family, a heat map of the cross pairs (rows,
 #' "lead -> follow", grouped by the leading series) by lag (columns), with a colour key, the answer
 #' of the global test under the title, a dot on the significant cells and a cross on cells without
 #' a statistic (a constant series). The default colours (`hcl.colors(64, "viridis")`) are

@@ -295,10 +295,9 @@ are near the level on most rows and the IAAFT null's far above it. On binary ser
 AR(1) the latent null is conservative: xi at one lag of a binary series depends on little more
 than that lag's two-by-two table, which the surrogates reproduce only on average, so the data's
 statistics sit in the middle of the surrogates' and little is found there. On persistent
-3-level series it rejected somewhat too often (0.08 to 0.09), and on pairs of persistent count
-series \code{\link[=xi_ccf]{xi_ccf()}} rejected 0.12 under both nulls. Its power on coarse nonlinear series is at
-least the IAAFT
-null's once that null is held to its level. The threshold of 10 distinct values is where the
+3-level series it rejected somewhat too often (0.07 to 0.08), and on pairs of persistent count
+series \code{\link[=xi_ccf]{xi_ccf()}} rejected 0.12 to 0.13 under both nulls. Its power on coarse nonlinear series is at
+least the IAAFT null's once that null is held to its level. The threshold of 10 distinct values is where the
 IAAFT null still failed in the study (the 7-level row) and the latent null held; more levels
 cost the latent null time (its root search grows with the square of the number of levels).
 
@@ -308,31 +307,31 @@ window was chosen on other series, so neither is a goal):
 
 Global test at 5 \%, n = 300, 99 surrogates, other settings at their defaults; 500 series a size row, 250 a power row (standard error of a rate near 0.05: 0.010).\tabular{llllllll}{
    analysis \tab series \tab distinct values \tab role \tab latent \tab IAAFT \tab IAAFT size-corrected \tab time latent / IAAFT \cr
-   xi_acf \tab binary, AR(1) 0.3 \tab 2 \tab size \tab 0.008 \tab 0.136 \tab  \tab 0.80 \cr
-   xi_acf \tab binary, AR(1) 0.6 \tab 2 \tab size \tab 0.000 \tab 0.854 \tab  \tab 0.80 \cr
-   xi_acf \tab binary, AR(1) 0.9 \tab 2 \tab size \tab 0.000 \tab 0.996 \tab  \tab 0.81 \cr
-   xi_acf \tab binary, AR(2) 1.4 -0.7 \tab 2 \tab size \tab 0.050 \tab 1.000 \tab  \tab 0.82 \cr
-   xi_acf \tab 3-level, AR(1) 0.3 \tab 3 \tab size \tab 0.034 \tab 0.088 \tab  \tab 0.83 \cr
-   xi_acf \tab 3-level, AR(1) 0.6 \tab 3 \tab size \tab 0.016 \tab 0.524 \tab  \tab 0.85 \cr
-   xi_acf \tab 3-level, AR(1) 0.9 \tab 3 \tab size \tab 0.088 \tab 0.982 \tab  \tab 0.84 \cr
-   xi_acf \tab 3-level, AR(2) 1.4 -0.7 \tab 3 \tab size \tab 0.080 \tab 0.990 \tab  \tab 0.82 \cr
-   xi_acf \tab 5-level rounding, AR(1) 0.6 \tab 5 \tab size \tab 0.034 \tab 0.258 \tab  \tab 0.82 \cr
-   xi_acf \tab Poisson(2) counts, AR(1) 0.6 \tab 6 to 10 \tab size \tab 0.042 \tab 0.182 \tab  \tab 0.82 \cr
-   xi_acf \tab binomial(4, 0.3) counts, AR(1) 0.6 \tab 4 to 5 \tab size \tab 0.050 \tab 0.302 \tab  \tab 0.82 \cr
-   xi_acf \tab 7-level rounding, AR(2) 1.4 -0.7 (held out) \tab 5 to 7 \tab tuning \tab 0.066 \tab 0.872 \tab  \tab 0.84 \cr
-   xi_acf \tab binary TAR \tab 2 \tab power \tab 0.020 \tab 0.056 \tab 0.008 \tab 0.89 \cr
-   xi_acf \tab 3-level TAR \tab 3 \tab power \tab 0.048 \tab 0.032 \tab 0.016 \tab 0.88 \cr
-   xi_acf \tab binary NLMA \tab 2 \tab power \tab 0.016 \tab 0.028 \tab 0.008 \tab 0.83 \cr
-   xi_acf \tab 3-level NLMA \tab 3 \tab power \tab 0.420 \tab 0.480 \tab 0.388 \tab 0.84 \cr
-   xi_acf \tab binary ARCH (exceeds its upper quartile) \tab 2 \tab power \tab 0.020 \tab 0.044 \tab 0.004 \tab 0.84 \cr
-   xi_acf \tab 3-level ARCH \tab 3 \tab power \tab 0.168 \tab 0.184 \tab 0.132 \tab 0.87 \cr
-   xi_ccf \tab pair of binary, AR(1) 0.6 \tab 2 \tab size \tab 0.050 \tab 0.070 \tab  \tab 0.82 \cr
-   xi_ccf \tab pair of 3-level, AR(2) 1.4 -0.7 \tab 3 \tab size \tab 0.050 \tab 0.074 \tab  \tab 0.82 \cr
-   xi_ccf \tab pair of Poisson(2), AR(1) 0.9 \tab 6 to 12 \tab size \tab 0.118 \tab 0.120 \tab  \tab 0.86 \cr
+   xi_acf \tab binary, AR(1) 0.3 \tab 2 \tab size \tab 0.008 \tab 0.140 \tab  \tab 0.93 \cr
+   xi_acf \tab binary, AR(1) 0.6 \tab 2 \tab size \tab 0.000 \tab 0.834 \tab  \tab 0.93 \cr
+   xi_acf \tab binary, AR(1) 0.9 \tab 2 \tab size \tab 0.000 \tab 0.996 \tab  \tab 0.93 \cr
+   xi_acf \tab binary, AR(2) 1.4 -0.7 \tab 2 \tab size \tab 0.054 \tab 1.000 \tab  \tab 0.92 \cr
+   xi_acf \tab 3-level, AR(1) 0.3 \tab 3 \tab size \tab 0.028 \tab 0.080 \tab  \tab 0.95 \cr
+   xi_acf \tab 3-level, AR(1) 0.6 \tab 3 \tab size \tab 0.018 \tab 0.538 \tab  \tab 0.95 \cr
+   xi_acf \tab 3-level, AR(1) 0.9 \tab 3 \tab size \tab 0.080 \tab 0.996 \tab  \tab 0.96 \cr
+   xi_acf \tab 3-level, AR(2) 1.4 -0.7 \tab 3 \tab size \tab 0.066 \tab 0.998 \tab  \tab 0.95 \cr
+   xi_acf \tab 5-level rounding, AR(1) 0.6 \tab 5 \tab size \tab 0.032 \tab 0.274 \tab  \tab 0.94 \cr
+   xi_acf \tab Poisson(2) counts, AR(1) 0.6 \tab 6 to 10 \tab size \tab 0.038 \tab 0.200 \tab  \tab 0.93 \cr
+   xi_acf \tab binomial(4, 0.3) counts, AR(1) 0.6 \tab 4 to 5 \tab size \tab 0.044 \tab 0.328 \tab  \tab 0.93 \cr
+   xi_acf \tab 7-level rounding, AR(2) 1.4 -0.7 (held out) \tab 5 to 7 \tab tuning \tab 0.066 \tab 0.924 \tab  \tab 0.94 \cr
+   xi_acf \tab binary TAR \tab 2 \tab power \tab 0.028 \tab 0.068 \tab 0.012 \tab 0.99 \cr
+   xi_acf \tab 3-level TAR \tab 3 \tab power \tab 0.040 \tab 0.028 \tab 0.012 \tab 0.99 \cr
+   xi_acf \tab binary NLMA \tab 2 \tab power \tab 0.016 \tab 0.032 \tab 0.008 \tab 0.97 \cr
+   xi_acf \tab 3-level NLMA \tab 3 \tab power \tab 0.404 \tab 0.480 \tab 0.364 \tab 0.94 \cr
+   xi_acf \tab binary ARCH (exceeds its upper quartile) \tab 2 \tab power \tab 0.024 \tab 0.040 \tab 0.008 \tab 0.99 \cr
+   xi_acf \tab 3-level ARCH \tab 3 \tab power \tab 0.136 \tab 0.172 \tab 0.092 \tab 0.95 \cr
+   xi_ccf \tab pair of binary, AR(1) 0.6 \tab 2 \tab size \tab 0.054 \tab 0.068 \tab  \tab 0.92 \cr
+   xi_ccf \tab pair of 3-level, AR(2) 1.4 -0.7 \tab 3 \tab size \tab 0.058 \tab 0.076 \tab  \tab 0.93 \cr
+   xi_ccf \tab pair of Poisson(2), AR(1) 0.9 \tab 6 to 12 \tab size \tab 0.130 \tab 0.116 \tab  \tab 0.94 \cr
 }
 
 
-Size-corrected IAAFT thresholds on p: binary 0.01, 3-level 0.03. 714 s on 2 core(s).
+Size-corrected IAAFT thresholds on p: binary 0.01, 3-level 0.02. 268 s on 2 core(s).
 }
 
 \section{Deterministic periodic signals}{

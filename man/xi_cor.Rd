@@ -65,17 +65,16 @@ neighbour counts and report Chatterjee's xi.
 \section{Heavily tied series}{
 
 IAAFT surrogates keep a series' values, ties included, but cannot keep the serial dependence of
-a coarsely discretised series. The lagged analyses warn when a series takes fewer than 5
-distinct values: on such series the surrogate null is known to be approximate.
-Measured with the defaults of \code{\link[=xi_acf]{xi_acf()}} (5 lags, global test at 5 \%, 39 surrogates, 500 series
-of n = 200 a row; \code{bench/studies/null-breakers.R} in the source repository), an AR(1) with phi = 0.6 was
+a coarsely discretised series. Measured under IAAFT surrogates with the earlier defaults of
+\code{\link[=xi_acf]{xi_acf()}} (5 lags, 5 neighbours, global test at 5 \%, 39 surrogates, 500 series of n = 200 a
+row; \code{bench/studies/null-breakers.R} in the source repository), an AR(1) with phi = 0.6 was
 rejected 5.0 \% of the time; cut at its terciles into 3 levels, 20 \%; cut at 0 into 2 levels,
 43 \%; Poisson counts (about 8 distinct values) were rejected 6.4 \% of the time. Rounded series
 with 7 levels or more, and counts, are safe; series with 2 to 4 levels are not. At n = 300 with
 99 surrogates the IAAFT null fails on more levels still, so the lagged analyses give a series of
-fewer than 10 distinct values latent-Gaussian surrogates by default, which hold there (see
-\code{\link[=xi_acf]{xi_acf()}}, section \emph{Series with few distinct values}); the warning is given where IAAFT
-surrogates are chosen explicitly for a series of fewer than 5 distinct values.
+fewer than 10 distinct values latent-Gaussian surrogates by default, which come much nearer the
+level there (see \code{\link[=xi_acf]{xi_acf()}}, section \emph{Series with few distinct values}); a warning is given
+where IAAFT surrogates are chosen explicitly for a series of fewer than 5 distinct values.
 
 With a matrix or data frame of series as \code{x} and no \code{y}, \code{xi_cor()} returns the matrix of xi
 over all ordered pairs of its columns, like \code{\link[=cor]{cor()}}: the cell in row i and column j is

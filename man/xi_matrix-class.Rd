@@ -39,7 +39,7 @@ time series), \code{family}, \code{xi}, \code{p_adjusted} and \code{significant}
 An \code{xi_matrix} object is what \code{\link[=xi_matrix]{xi_matrix()}} returns. \code{print()} shows the global test and the
 significant cells; \code{summary()} counts the significant cross pairs per lag and family and names
 the strongest; \code{as.data.frame()} gives one row per cell of the lagged matrices, the diagonal with
-\code{NA} threshold and p-value; \code{plot()} draws, for each family, a heat map of the cross pairs (rows,
+\code{NA} p-value; \code{plot()} draws, for each family, a heat map of the cross pairs (rows,
 "lead -> follow", grouped by the leading series) by lag (columns), with a colour key, the answer
 of the global test under the title, a dot on the significant cells and a cross on cells without
 a statistic (a constant series). The default colours (\code{hcl.colors(64, "viridis")}) are

@@ -1,5 +1,5 @@
-# What the two cross analyses, xi_ccf() and xi_matrix(), share: the families
-# of their global test, and the thresholds drawn and printed.
+# What the two cross analyses, xi_ccf() and xi_matrix(), share: the families of their global
+# test.
 #
 # Their statistics fall into families by lag group (lag 0, simultaneous dependence; lags 1 and
 # more, lead-lag dependence, whose null distributions differ, so that pooling them would let the
@@ -10,7 +10,7 @@
 lag_groups <- c("lag0", "lagged")
 
 # The global test of a cross analysis. xi: an array of statistics whose last dimension is the
-# family (values, magnitudes); lag: an array of the same shape with each statistic's lag; tested:
+# family of the test (a family of statistic at one neighbour count); lag: an array of the same shape with each statistic's lag; tested:
 # a logical array of the same shape, FALSE where a statistic is not tested (the matrix diagonal);
 # maxima: the native groups x families x n_surr surrogate maxima.
 cross_tests <- function(xi, lag, tested, maxima, alpha) {
@@ -34,13 +34,10 @@ cross_tests <- function(xi, lag, tested, maxima, alpha) {
     p_adjusted[members[[i]]] <- result$p_adjusted[[i]]
     significant[members[[i]]] <- result$significant[[i]]
   }
-  threshold <- matrix(NA_real_, 2, length(fams), dimnames = list(lag_groups, fams))
-  threshold[cbind(keys$group, keys$family)] <- result$threshold
   null_max <- aperm(maxima, c(3, 1, 2))
   dimnames(null_max) <- list(NULL, lag_groups[seq_len(dim(maxima)[1])], fams)
   list(p_global = result$p_global, p_family = p_family, p_adjusted = p_adjusted,
-       significant = significant,
-       threshold = threshold, null_max = null_max)
+       significant = significant, null_max = null_max)
 }
 
 # The global test of a cross analysis over every family and neighbour count tested. stats: the

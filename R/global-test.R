@@ -156,32 +156,3 @@ test_families <- function(statistics, null_max, alpha) {
     }, numeric(1))
   )
 }
-
-# test_families for the columns of a matrix of statistics, with an n_surr x families matrix of
-# surrogate maxima; the results keep the matrix's shape. `joint`, when given, is one more family of
-# a single statistic, list(statistic, null) with one null value per surrogate, whose results come
-# back as `joint`.
-family_tests <- function(xi, null_max, alpha, joint = NULL) {
-  fams <- colnames(xi)
-  statistics <- lapply(fams, function(f) xi[, f])
-  nulls <- lapply(fams, function(f) null_max[, f])
-  if (!is.null(joint)) {
-    statistics <- c(statistics, list(joint$statistic))
-    nulls <- c(nulls, list(joint$null))
-  }
-  tested <- test_families(statistics, nulls, alpha)
-  part <- seq_along(fams)
-  shaped <- function(parts) {
-    matrix(unlist(parts[part]), ncol = length(fams), dimnames = dimnames(xi))
-  }
-  out <- list(p_global = tested$p_global, p_family = shaped(tested$p_family),
-              p_adjusted = shaped(tested$p_adjusted), significant = shaped(tested$significant),
-              threshold = stats::setNames(tested$threshold[part], fams))
-  if (!is.null(joint)) {
-    last <- length(statistics)
-    out$joint <- list(xi = joint$statistic, p_family = tested$p_family[[last]],
-                      p_adjusted = tested$p_adjusted[[last]],
-                      significant = tested$significant[[last]], threshold = tested$threshold[last])
-  }
-  out
-}

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/arma.h"
 #include "core/host.h"
 
 struct host_stop : std::runtime_error {
@@ -73,6 +74,14 @@ inline std::vector<double> uniform_draws(std::mt19937& gen, std::size_t count) {
   std::vector<double> u(count);
   for (double& v : u) v = unit(gen);
   return u;
+}
+
+// An n x k matrix of standard normal values from gen: series without ties.
+inline arma::mat normal_matrix(std::mt19937& gen, arma::uword n, arma::uword k) {
+  std::normal_distribution<double> normal;
+  arma::mat X(n, k);
+  for (double& v : X) v = normal(gen);
+  return X;
 }
 
 #endif

@@ -48,9 +48,7 @@ TEST(LaggedAnalysis, RequestsNamingWhatDoesNotExistAreRefusedBeforeAnyDraw) {
 TEST(LaggedAnalysis, OneWalkPerLeadGivesThePairStatisticAtEveryCount) {
   // Five series without ties take the rank table; each statistic must be the pair's own.
   std::mt19937 gen(5);
-  std::normal_distribution<double> normal;
-  arma::mat X(80, 5);
-  for (double& v : X) v = normal(gen);
+  const arma::mat X = normal_matrix(gen, 80, 5);
   morva::lagged_request request;
   for (arma::uword i = 0; i < 5; ++i) {
     for (arma::uword j = 0; j < 5; ++j) {
@@ -127,9 +125,7 @@ TEST(LaggedAnalysis, BatchesOfDrawsAreMadeAsEachItemAlone) {
 
 TEST(LaggedAnalysis, ThreadsChangeNeitherStatisticsNorDraws) {
   std::mt19937 gen(8);
-  std::normal_distribution<double> normal;
-  arma::mat X(64, 5);
-  for (double& v : X) v = normal(gen);
+  const arma::mat X = normal_matrix(gen, 64, 5);
   morva::lagged_request request;
   for (arma::uword i = 0; i < 5; ++i) {
     for (arma::uword j = 0; j < 5; ++j) {

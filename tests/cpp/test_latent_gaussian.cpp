@@ -186,9 +186,7 @@ TEST(LatentSurrogates, ASetDrawsHalfTheLengthPerLatentSeriesAndKeepsEverySeriesV
 
 TEST(LatentSurrogates, ThreadsChangeNeitherStatisticsNorDraws) {
   std::mt19937 gen(12);
-  std::normal_distribution<double> normal;
-  arma::mat X(64, 3);
-  for (double& v : X) v = normal(gen);
+  const arma::mat X = normal_matrix(gen, 64, 3);
   morva::lagged_request request;
   for (arma::uword lag = 0; lag < 3; ++lag) request.surrogates.push_back({0, 1, lag, 0});
   request.surrogates.push_back({2, 0, 1, 0});

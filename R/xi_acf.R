@@ -139,22 +139,28 @@
 #' correlations, weighted by a Parzen lag window of `2 * sqrt(n)` lags, give a latent spectrum,
 #' clipped at a small positive floor where sampling noise left it negative. Each surrogate is a
 #' Gaussian series with that spectrum and random phases whose k-th smallest value is replaced by
-#' the series' k-th smallest value: the series' own values, at its own level frequencies. Each
-#' surrogate draws `n %/% 2` phases. In [xi_ccf()] and [xi_matrix()] each coarse series gets such
-#' surrogates of its own, the others IAAFT surrogates, as the independence null gives them. The
-#' print says which null was used.
+#' the series' k-th smallest value: the series' own values, at its own level frequencies. Then a
+#' few of its values are exchanged between neighbouring levels, greedily, among the positions
+#' whose Gaussian values lie nearest the threshold between them and the positions at the ends,
+#' until its lag products and its sums over the first and last h values come as close as
+#' exchanges bring them to the series' own at every tested lag h (`1:max_lag`; lag 1 at least in
+#' the cross analyses). On a coarse series xi at lag h depends on the data, up to the draws that
+#' break its ties, only through the table of (x\[t\], x\[t + h\]) pairs, and that table is all
+#' but fixed by those sums; surrogates that reproduce it only on average spread their statistics
+#' wider than the data's own table allows, and the test of a binary series then held far less
+#' than its level (0.000 to 0.008 where the table below has 0.03 to 0.06). Each surrogate draws
+#' `n %/% 2` phases; the exchanges draw nothing. In [xi_ccf()] and [xi_matrix()] each coarse
+#' series gets such surrogates of its own, the others IAAFT surrogates, as the independence null
+#' gives them. The print says which null was used.
 #'
 #' A rejection means dependence that no thresholded Gaussian process explains: nonlinear dynamics
-#' of the latent process, or a dependence no threshold of a Gaussian process has. The rates below
-#' are near the level on most rows and the IAAFT null's far above it. On binary series cut from an
-#' AR(1) the latent null is conservative: xi at one lag of a binary series depends on little more
-#' than that lag's two-by-two table, which the surrogates reproduce only on average, so the data's
-#' statistics sit in the middle of the surrogates' and little is found there. On persistent
-#' 3-level series it rejected somewhat too often (0.07 to 0.08), and on pairs of persistent count
-#' series [xi_ccf()] rejected 0.12 to 0.13 under both nulls. Its power on coarse nonlinear series is at
-#' least the IAAFT null's once that null is held to its level. The threshold of 10 distinct values is where the
-#' IAAFT null still failed in the study (the 7-level row) and the latent null held; more levels
-#' cost the latent null time (its root search grows with the square of the number of levels).
+#' of the latent process, or a dependence no threshold of a Gaussian process has. On a binary
+#' series there is little of that for xi to see: a thresholded Gaussian process can have any
+#' two-by-two table at each lag, and xi at a lag sees only that table, so the latent null finds
+#' little on binary series whatever made them (the power rows below); with three or more levels
+#' the shape of each table is tested too. The threshold of 10 distinct values is where the IAAFT
+#' null still failed in the study (the 7-level row) and the latent null held; more levels cost the
+#' latent null time (its root search grows with the square of the number of levels).
 #'
 #' Measured with `bench/studies/latent-null.R` (global test at 5 %, n = 300, 99 surrogates, the
 #' other settings at their defaults; the 7-level row was used to choose the default and the lag

@@ -284,22 +284,28 @@ bivariate normal distribution function, inverted exactly by a root search); thes
 correlations, weighted by a Parzen lag window of \code{2 * sqrt(n)} lags, give a latent spectrum,
 clipped at a small positive floor where sampling noise left it negative. Each surrogate is a
 Gaussian series with that spectrum and random phases whose k-th smallest value is replaced by
-the series' k-th smallest value: the series' own values, at its own level frequencies. Each
-surrogate draws \code{n \%/\% 2} phases. In \code{\link[=xi_ccf]{xi_ccf()}} and \code{\link[=xi_matrix]{xi_matrix()}} each coarse series gets such
-surrogates of its own, the others IAAFT surrogates, as the independence null gives them. The
-print says which null was used.
+the series' k-th smallest value: the series' own values, at its own level frequencies. Then a
+few of its values are exchanged between neighbouring levels, greedily, among the positions
+whose Gaussian values lie nearest the threshold between them and the positions at the ends,
+until its lag products and its sums over the first and last h values come as close as
+exchanges bring them to the series' own at every tested lag h (\code{1:max_lag}; lag 1 at least in
+the cross analyses). On a coarse series xi at lag h depends on the data, up to the draws that
+break its ties, only through the table of (x[t], x[t + h]) pairs, and that table is all
+but fixed by those sums; surrogates that reproduce it only on average spread their statistics
+wider than the data's own table allows, and the test of a binary series then held far less
+than its level (0.000 to 0.008 where the table below has 0.03 to 0.06). Each surrogate draws
+\code{n \%/\% 2} phases; the exchanges draw nothing. In \code{\link[=xi_ccf]{xi_ccf()}} and \code{\link[=xi_matrix]{xi_matrix()}} each coarse
+series gets such surrogates of its own, the others IAAFT surrogates, as the independence null
+gives them. The print says which null was used.
 
 A rejection means dependence that no thresholded Gaussian process explains: nonlinear dynamics
-of the latent process, or a dependence no threshold of a Gaussian process has. The rates below
-are near the level on most rows and the IAAFT null's far above it. On binary series cut from an
-AR(1) the latent null is conservative: xi at one lag of a binary series depends on little more
-than that lag's two-by-two table, which the surrogates reproduce only on average, so the data's
-statistics sit in the middle of the surrogates' and little is found there. On persistent
-3-level series it rejected somewhat too often (0.07 to 0.08), and on pairs of persistent count
-series \code{\link[=xi_ccf]{xi_ccf()}} rejected 0.12 to 0.13 under both nulls. Its power on coarse nonlinear series is at
-least the IAAFT null's once that null is held to its level. The threshold of 10 distinct values is where the
-IAAFT null still failed in the study (the 7-level row) and the latent null held; more levels
-cost the latent null time (its root search grows with the square of the number of levels).
+of the latent process, or a dependence no threshold of a Gaussian process has. On a binary
+series there is little of that for xi to see: a thresholded Gaussian process can have any
+two-by-two table at each lag, and xi at a lag sees only that table, so the latent null finds
+little on binary series whatever made them (the power rows below); with three or more levels
+the shape of each table is tested too. The threshold of 10 distinct values is where the IAAFT
+null still failed in the study (the 7-level row) and the latent null held; more levels cost the
+latent null time (its root search grows with the square of the number of levels).
 
 Measured with \code{bench/studies/latent-null.R} (global test at 5 \%, n = 300, 99 surrogates, the
 other settings at their defaults; the 7-level row was used to choose the default and the lag
@@ -307,31 +313,31 @@ window was chosen on other series, so neither is a goal):
 
 Global test at 5 \%, n = 300, 99 surrogates, other settings at their defaults; 500 series a size row, 250 a power row (standard error of a rate near 0.05: 0.010).\tabular{llllllll}{
    analysis \tab series \tab distinct values \tab role \tab latent \tab IAAFT \tab IAAFT size-corrected \tab time latent / IAAFT \cr
-   xi_acf \tab binary, AR(1) 0.3 \tab 2 \tab size \tab 0.008 \tab 0.140 \tab  \tab 0.93 \cr
-   xi_acf \tab binary, AR(1) 0.6 \tab 2 \tab size \tab 0.000 \tab 0.834 \tab  \tab 0.93 \cr
-   xi_acf \tab binary, AR(1) 0.9 \tab 2 \tab size \tab 0.000 \tab 0.996 \tab  \tab 0.93 \cr
-   xi_acf \tab binary, AR(2) 1.4 -0.7 \tab 2 \tab size \tab 0.054 \tab 1.000 \tab  \tab 0.92 \cr
-   xi_acf \tab 3-level, AR(1) 0.3 \tab 3 \tab size \tab 0.028 \tab 0.080 \tab  \tab 0.95 \cr
-   xi_acf \tab 3-level, AR(1) 0.6 \tab 3 \tab size \tab 0.018 \tab 0.538 \tab  \tab 0.95 \cr
-   xi_acf \tab 3-level, AR(1) 0.9 \tab 3 \tab size \tab 0.080 \tab 0.996 \tab  \tab 0.96 \cr
-   xi_acf \tab 3-level, AR(2) 1.4 -0.7 \tab 3 \tab size \tab 0.066 \tab 0.998 \tab  \tab 0.95 \cr
-   xi_acf \tab 5-level rounding, AR(1) 0.6 \tab 5 \tab size \tab 0.032 \tab 0.274 \tab  \tab 0.94 \cr
-   xi_acf \tab Poisson(2) counts, AR(1) 0.6 \tab 6 to 10 \tab size \tab 0.038 \tab 0.200 \tab  \tab 0.93 \cr
-   xi_acf \tab binomial(4, 0.3) counts, AR(1) 0.6 \tab 4 to 5 \tab size \tab 0.044 \tab 0.328 \tab  \tab 0.93 \cr
-   xi_acf \tab 7-level rounding, AR(2) 1.4 -0.7 (held out) \tab 5 to 7 \tab tuning \tab 0.066 \tab 0.924 \tab  \tab 0.94 \cr
-   xi_acf \tab binary TAR \tab 2 \tab power \tab 0.028 \tab 0.068 \tab 0.012 \tab 0.99 \cr
-   xi_acf \tab 3-level TAR \tab 3 \tab power \tab 0.040 \tab 0.028 \tab 0.012 \tab 0.99 \cr
-   xi_acf \tab binary NLMA \tab 2 \tab power \tab 0.016 \tab 0.032 \tab 0.008 \tab 0.97 \cr
-   xi_acf \tab 3-level NLMA \tab 3 \tab power \tab 0.404 \tab 0.480 \tab 0.364 \tab 0.94 \cr
-   xi_acf \tab binary ARCH (exceeds its upper quartile) \tab 2 \tab power \tab 0.024 \tab 0.040 \tab 0.008 \tab 0.99 \cr
-   xi_acf \tab 3-level ARCH \tab 3 \tab power \tab 0.136 \tab 0.172 \tab 0.092 \tab 0.95 \cr
-   xi_ccf \tab pair of binary, AR(1) 0.6 \tab 2 \tab size \tab 0.054 \tab 0.068 \tab  \tab 0.92 \cr
-   xi_ccf \tab pair of 3-level, AR(2) 1.4 -0.7 \tab 3 \tab size \tab 0.058 \tab 0.076 \tab  \tab 0.93 \cr
-   xi_ccf \tab pair of Poisson(2), AR(1) 0.9 \tab 6 to 12 \tab size \tab 0.130 \tab 0.116 \tab  \tab 0.94 \cr
+   xi_acf \tab binary, AR(1) 0.3 \tab 2 \tab size \tab 0.058 \tab 0.140 \tab  \tab 1.44 \cr
+   xi_acf \tab binary, AR(1) 0.6 \tab 2 \tab size \tab 0.050 \tab 0.834 \tab  \tab 1.49 \cr
+   xi_acf \tab binary, AR(1) 0.9 \tab 2 \tab size \tab 0.030 \tab 0.996 \tab  \tab 1.62 \cr
+   xi_acf \tab binary, AR(2) 1.4 -0.7 \tab 2 \tab size \tab 0.048 \tab 1.000 \tab  \tab 1.52 \cr
+   xi_acf \tab 3-level, AR(1) 0.3 \tab 3 \tab size \tab 0.048 \tab 0.080 \tab  \tab 1.79 \cr
+   xi_acf \tab 3-level, AR(1) 0.6 \tab 3 \tab size \tab 0.036 \tab 0.538 \tab  \tab 1.85 \cr
+   xi_acf \tab 3-level, AR(1) 0.9 \tab 3 \tab size \tab 0.050 \tab 0.996 \tab  \tab 2.17 \cr
+   xi_acf \tab 3-level, AR(2) 1.4 -0.7 \tab 3 \tab size \tab 0.080 \tab 0.998 \tab  \tab 2.01 \cr
+   xi_acf \tab 5-level rounding, AR(1) 0.6 \tab 5 \tab size \tab 0.038 \tab 0.274 \tab  \tab 1.91 \cr
+   xi_acf \tab Poisson(2) counts, AR(1) 0.6 \tab 6 to 10 \tab size \tab 0.026 \tab 0.186 \tab  \tab 1.96 \cr
+   xi_acf \tab binomial(4, 0.3) counts, AR(1) 0.6 \tab 4 to 5 \tab size \tab 0.052 \tab 0.304 \tab  \tab 1.74 \cr
+   xi_acf \tab 7-level rounding, AR(2) 1.4 -0.7 (held out) \tab 5 to 7 \tab tuning \tab 0.030 \tab 0.936 \tab  \tab 2.04 \cr
+   xi_acf \tab binary TAR \tab 2 \tab power \tab 0.040 \tab 0.068 \tab 0.012 \tab 1.52 \cr
+   xi_acf \tab 3-level TAR \tab 3 \tab power \tab 0.040 \tab 0.028 \tab 0.012 \tab 1.74 \cr
+   xi_acf \tab binary NLMA \tab 2 \tab power \tab 0.044 \tab 0.032 \tab 0.008 \tab 1.51 \cr
+   xi_acf \tab 3-level NLMA \tab 3 \tab power \tab 0.456 \tab 0.480 \tab 0.364 \tab 1.72 \cr
+   xi_acf \tab binary ARCH (exceeds its upper quartile) \tab 2 \tab power \tab 0.088 \tab 0.040 \tab 0.008 \tab 1.46 \cr
+   xi_acf \tab 3-level ARCH \tab 3 \tab power \tab 0.164 \tab 0.172 \tab 0.092 \tab 1.69 \cr
+   xi_ccf \tab pair of binary, AR(1) 0.6 \tab 2 \tab size \tab 0.052 \tab 0.068 \tab  \tab 1.54 \cr
+   xi_ccf \tab pair of 3-level, AR(2) 1.4 -0.7 \tab 3 \tab size \tab 0.046 \tab 0.076 \tab  \tab 2.14 \cr
+   xi_ccf \tab pair of Poisson(2), AR(1) 0.9 \tab 6 to 12 \tab size \tab 0.068 \tab 0.094 \tab  \tab 2.95 \cr
 }
 
 
-Size-corrected IAAFT thresholds on p: binary 0.01, 3-level 0.02. 268 s on 2 core(s).
+Size-corrected IAAFT thresholds on p: binary 0.01, 3-level 0.02. 565 s on 2 core(s).
 }
 
 \section{Deterministic periodic signals}{

@@ -77,7 +77,11 @@ void surrogate_statistics(const arma::mat& X, const lagged_request& request, hos
   if (surrogates == 0) return;
   const unsigned wanted = rng.threads();
   const unsigned threads = request.one_set_at_a_time || statistics_may_draw(X) ? 1 : wanted;
-  const surrogate_source source(X, request.null, request.max_iter, request.latent);
+  // Latent surrogates match the data's structure at the lags the statistics look at, and at lag 1
+  // at least, which the cross analyses' own-series dependence starts with.
+  arma::uword tested_lags = 1;
+  for (const lag_item& item : request.surrogates) tested_lags = std::max(tested_lags, item.lag);
+  const surrogate_source source(X, request.null, request.max_iter, request.latent, tested_lags);
   std::vector<std::unique_ptr<set_worker>> team;
   for (unsigned w = 0; w < std::max(1u, std::min<unsigned>(threads, request.n_surr)); ++w) {
     team.push_back(std::make_unique<set_worker>(X, source, request));

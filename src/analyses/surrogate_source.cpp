@@ -24,7 +24,7 @@ surrogate_source::workspace::workspace(const arma::mat& X, null_kind kind, bool 
 }
 
 surrogate_source::surrogate_source(const arma::mat& X, null_kind kind, int max_iter,
-                                   const std::vector<bool>& latent)
+                                   const std::vector<bool>& latent, arma::uword matched_lags)
     : X_(X), kind_(kind), max_iter_(max_iter), latent_(latent) {
   latent_.resize(X.n_cols, false);
   if (kind != null_kind::independent) return;
@@ -34,6 +34,7 @@ surrogate_source::surrogate_source(const arma::mat& X, null_kind kind, int max_i
     offsets_.push_back(offsets_.back() + (latent_[j] ? latent_draw_count(n) : n));
   }
   sorted_.set_size(n, X.n_cols);
+  models_.resize(X.n_cols);
   amplitudes_.zeros(n, X.n_cols);
   spectral_plan plan(n);
   arma::vec column(n);
@@ -42,8 +43,7 @@ surrogate_source::surrogate_source(const arma::mat& X, null_kind kind, int max_i
     column = X.col(j);
     sorted_.col(j) = sorted_values(column);
     if (latent_[j]) {
-      amplitude = latent_amplitudes(column, plan);
-      amplitudes_.col(j).head(amplitude.n_elem) = amplitude;
+      models_[j] = std::make_unique<latent_model>(column, plan, matched_lags);
     } else {
       amplitude_spectrum(column, plan, amplitude);
       amplitudes_.col(j) = amplitude;
@@ -100,16 +100,13 @@ void surrogate_source::make(const double* draws, workspace& work, arma::mat& out
   switch (kind_) {
     case null_kind::independent:
       for (arma::uword j = 0; j < k; ++j) {
-        const arma::vec sorted(const_cast<double*>(sorted_.colptr(j)), n, false, true);
         if (latent_[j]) {
-          const arma::vec amplitudes(const_cast<double*>(amplitudes_.colptr(j)), n / 2 + 1, false,
-                                     true);
-          make_latent_surrogate(sorted, amplitudes, draws + offsets_[j], *work.latent,
-                                out.colptr(j));
+          make_latent_surrogate(*models_[j], draws + offsets_[j], *work.latent, out.colptr(j));
           work.last_orders[j] = work.latent->order;
           earlier[j] = &work.last_orders[j];
           continue;
         }
+        const arma::vec sorted(const_cast<double*>(sorted_.colptr(j)), n, false, true);
         std::copy_n(draws + offsets_[j], n, work.phases.memptr());
         const arma::vec amplitudes(const_cast<double*>(amplitudes_.colptr(j)), n, false, true);
         refine_iaaft(sorted, amplitudes, work.phases, work.column, max_iter_, rng,

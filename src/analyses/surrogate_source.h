@@ -29,9 +29,10 @@ enum class null_kind {
 
 class surrogate_source {
  public:
-  // latent: empty, or one flag per column of X (independent surrogates only).
+  // latent: empty, or one flag per column of X (independent surrogates only); a latent column's
+  // surrogates match its short-lag structure at lags 1..matched_lags (latent_gaussian.h).
   surrogate_source(const arma::mat& X, null_kind kind, int max_iter,
-                   const std::vector<bool>& latent = {});
+                   const std::vector<bool>& latent = {}, arma::uword matched_lags = 0);
   ~surrogate_source();
 
   // How many values one set draws: per column n (one phase per bin) for an IAAFT surrogate and
@@ -68,9 +69,9 @@ class surrogate_source {
   null_kind kind_;
   int max_iter_;
   arma::mat sorted_;      // every column's values in ascending order (IAAFT kinds)
-  arma::mat amplitudes_;  // every column's amplitude spectrum (independent IAAFT), or for a latent
-                          // column the latent amplitudes in its first n / 2 + 1 rows
-  std::vector<bool> latent_;          // one flag per column
+  arma::mat amplitudes_;  // every IAAFT column's amplitude spectrum (independent surrogates)
+  std::vector<std::unique_ptr<latent_model>> models_;  // every latent column's model
+  std::vector<bool> latent_;                           // one flag per column
   std::vector<arma::uword> offsets_;  // where each column's draws start in a set's (independent)
 };
 

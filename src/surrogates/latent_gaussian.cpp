@@ -55,17 +55,39 @@ arma::vec repaired_spectrum(const arma::vec& correlations, spectral_plan& plan) 
   return spectrum * (static_cast<double>(n) / total);
 }
 
-arma::vec latent_amplitudes(const arma::vec& x, spectral_plan& plan) {
-  const arma::vec sorted = sorted_values(x);
+latent_model::latent_model(const arma::vec& x, spectral_plan& plan, arma::uword lags)
+    : sorted(sorted_values(x)) {
   const step_correlation step = step_correlation::of_sorted_values(sorted.memptr(), sorted.n_elem);
-  if (!step.varies()) return arma::vec(plan.bins(), arma::fill::ones);
+  if (!step.varies()) {
+    amplitudes.ones(plan.bins());
+    standard.zeros(sorted.n_elem);
+    return;
+  }
   arma::vec latent = circular_autocorrelations(x, plan);
   const double window = latent_window(x.n_elem);
   for (arma::uword h = 1; h < latent.n_elem; ++h) {
     const double weight = parzen_weight(static_cast<double>(h) / window);
     latent[h] = weight == 0.0 ? 0.0 : weight * step.latent_correlation(latent[h]);
   }
-  return arma::sqrt(repaired_spectrum(latent, plan));
+  amplitudes = arma::sqrt(repaired_spectrum(latent, plan));
+  // Standardised after scaling by a power of two (exact) to magnitudes near 1, so that huge values'
+  // squares stay finite.
+  const double middle = sorted[sorted.n_elem / 2];
+  int exponent = 0;
+  std::frexp(std::max(std::fabs(sorted.front() - middle), std::fabs(sorted.back() - middle)),
+             &exponent);
+  const auto scaled = [&](const arma::vec& v) {
+    arma::vec out(v.n_elem);
+    for (arma::uword t = 0; t < v.n_elem; ++t) out[t] = std::ldexp(v[t] - middle, -exponent);
+    return out;
+  };
+  standard = scaled(sorted);
+  const double mean = arma::mean(standard);
+  const double spread = arma::stddev(standard);
+  standard = (standard - mean) / spread;
+  const arma::vec z = (scaled(x) - mean) / spread;
+  matched_lags = std::min<arma::uword>(lags, x.n_elem > 0 ? x.n_elem - 1 : 0);
+  target = lag_profile_of(z.memptr(), z.n_elem, matched_lags);
 }
 
 arma::uword latent_draw_count(arma::uword n) {
@@ -78,20 +100,26 @@ void draw_latent_phases(arma::uword n, host& rng, double* phases) {
   }
 }
 
-latent_workspace::latent_workspace(arma::uword n) : plan(n), gaussian(n), order(n) {}
+latent_workspace::latent_workspace(arma::uword n) : plan(n), gaussian(n), order(n), standard(n) {}
 
-void make_latent_surrogate(const arma::vec& sorted, const arma::vec& amplitudes,
-                           const double* phases, latent_workspace& work, double* out) {
-  const arma::uword n = sorted.n_elem;
+void make_latent_surrogate(const latent_model& model, const double* phases, latent_workspace& work,
+                           double* out) {
+  const arma::uword n = model.sorted.n_elem;
   std::complex<double>* bins = work.plan.spectrum();
   bins[0] = 0.0;
   for (arma::uword k = 1; k < work.plan.bins(); ++k) {
-    bins[k] = 2 * k == n ? std::complex<double>(amplitudes[k] * std::cos(phases[k - 1]), 0.0)
-                         : std::polar(amplitudes[k], phases[k - 1]);
+    const double amplitude = model.amplitudes[k];
+    bins[k] = 2 * k == n ? std::complex<double>(amplitude * std::cos(phases[k - 1]), 0.0)
+                         : std::polar(amplitude, phases[k - 1]);
   }
   work.plan.inverse(work.gaussian.memptr());
   stable_order(work.gaussian.memptr(), n, work.order.data(), work.scratch);
-  for (arma::uword k = 0; k < n; ++k) out[work.order[k]] = sorted[k];
+  for (arma::uword k = 0; k < n; ++k) {
+    out[work.order[k]] = model.sorted[k];
+    work.standard[work.order[k]] = model.standard[k];
+  }
+  match_lag_profile(model.target, model.matched_lags, work.standard.memptr(), out,
+                    work.order.data(), n);
 }
 
 }  // namespace morva

@@ -8,19 +8,17 @@
 // width latent_window(n) ends, and weighted by that window; the latent correlations are turned into
 // a spectrum, clipped at a small positive floor where sampling noise made it negative (the inverted
 // sequence need not be positive definite), and scaled to unit variance. Per surrogate: phase
-// randomisation of that spectrum, its k-th smallest value given the data's k-th smallest value.
+// randomisation of that spectrum, its k-th smallest value given the data's k-th smallest value, and
+// its short-lag structure brought to the data's by exchanges of values (lag_matching.h).
 //
 // Measured on tuning series that the study does not report (n = 300, 99 surrogates, 60 to 100
-// series a setting): without the window, the sampling
-// noise of the inverted correlations at long lags, clipped, leaves persistent binary series' and
-// peaked spectra's surrogates unlike the data (binary AR(1) 0.95: 0.48 rejected at 5 %; binary
-// AR(2) 1.6 -0.8: 1.0); a window of 2 sqrt(n) lags held both (0.04, 0.13 at n = 300), a narrower
-// one (1.5 sqrt(n)) biased the short lags of persistent series, a wider one (3 sqrt(n)) let more
-// noise in. Gaussian amplitudes in place of the fixed ones held every tuning row but cost a fifth
-// of the power; matching the short lags exactly after the window broke persistent series. Held-out
-// series at this window (150 each): 3-level AR(1) 0.8 0.027, 3-level AR(2) 1.2 -0.5 0.033, 4-level
-// AR(1) 0.8 0.053, binary AR(1) 0.5 0.000; a window flat over the first 5 or 10 lags made these
-// rarer still (0.013 to 0.027) and lost power.
+// series a setting, before the exchanges): without the window, the sampling noise of the inverted
+// correlations at long lags, clipped, leaves persistent binary series' and peaked spectra's
+// surrogates unlike the data (binary AR(1) 0.95: 0.48 rejected at 5 %; binary AR(2) 1.6 -0.8:
+// 1.0); a window of 2 sqrt(n) lags held both (0.04, 0.13), a narrower one (1.5 sqrt(n)) biased the
+// short lags of persistent series, a wider one (3 sqrt(n)) let more noise in. Gaussian amplitudes
+// in place of the fixed ones cost a fifth of the power. What the exchanges changed, and the ways of
+// matching that were tried before them: bench/studies/results/latent-tuning.md.
 #ifndef MORVA_SURROGATES_LATENT_GAUSSIAN_H
 #define MORVA_SURROGATES_LATENT_GAUSSIAN_H
 
@@ -29,6 +27,7 @@
 #include "core/arma.h"
 #include "core/host.h"
 #include "core/stable_order.h"
+#include "surrogates/lag_matching.h"
 #include "surrogates/spectral_plan.h"
 
 namespace morva {
@@ -51,10 +50,19 @@ arma::vec circular_autocorrelations(const arma::vec& x, spectral_plan& plan);
 // floor.
 arma::vec repaired_spectrum(const arma::vec& correlations, spectral_plan& plan);
 
-// The amplitudes (square roots of the repaired latent spectrum, bins 0..n/2) behind the values x
-// of length n. The data's own level frequencies give the step function. A constant series gets a
-// flat spectrum (its surrogates are the constant anyway).
-arma::vec latent_amplitudes(const arma::vec& x, spectral_plan& plan);
+// What the latent surrogates of one series x (length n) are made from, found once: its values
+// ascending, their standardised copies, the amplitudes (square roots of the repaired latent
+// spectrum, bins 0..n/2; flat for a constant series, whose surrogates are the constant anyway), and
+// the profile of x at lags 1..matched_lags that every surrogate is brought to (lag_matching.h).
+struct latent_model {
+  latent_model(const arma::vec& x, spectral_plan& plan, arma::uword matched_lags);
+
+  arma::vec sorted;
+  arma::vec standard;
+  arma::vec amplitudes;
+  arma::uword matched_lags = 0;
+  lag_profile target;
+};
 
 // The draws of one surrogate of length n: n / 2 phases, U(0, 2 pi), for bins 1..n/2 in order.
 arma::uword latent_draw_count(arma::uword n);
@@ -66,15 +74,17 @@ struct latent_workspace {
 
   spectral_plan plan;
   arma::vec gaussian;
-  std::vector<arma::uword> order;  // the positions in the order they were given their values
+  std::vector<arma::uword> order;  // the positions in ascending order of their values
+  arma::vec standard;              // the surrogate's standardised values
   order_scratch scratch;
 };
 
-// One surrogate into out (n values) from its phases: the Gaussian series of the given amplitudes
-// and phases (bin 0 empty; at an even n the last bin's amplitude times the cosine of its phase),
-// whose k-th smallest value is replaced by sorted[k]. Draws nothing.
-void make_latent_surrogate(const arma::vec& sorted, const arma::vec& amplitudes,
-                           const double* phases, latent_workspace& work, double* out);
+// One surrogate into out (n values) from its phases: the Gaussian series of the model's amplitudes
+// and the phases (bin 0 empty; at an even n the last bin's amplitude times the cosine of its
+// phase), whose k-th smallest value is replaced by sorted[k], then matched to the model's profile.
+// Draws nothing.
+void make_latent_surrogate(const latent_model& model, const double* phases, latent_workspace& work,
+                           double* out);
 
 }  // namespace morva
 

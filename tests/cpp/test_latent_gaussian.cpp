@@ -8,6 +8,7 @@
 #include "analyses/lagged_analysis.h"
 #include "analyses/surrogate_source.h"
 #include "scripted_host.h"
+#include "surrogates/lag_matching.h"
 #include "surrogates/latent_gaussian.h"
 #include "surrogates/step_correlation.h"
 
@@ -123,10 +124,12 @@ TEST(LatentSpectrum, ValidSpectrumIsKeptAndInvalidOneRepaired) {
 TEST(LatentSpectrum, HugeValuesGiveTheAmplitudesOfTheirScaledCopy) {
   const arma::vec x = {0, 1, 1, 0, 0, 0, 1, 1, 1, 0, 1, 0};
   morva::spectral_plan plan(x.n_elem);
-  const arma::vec plain = morva::latent_amplitudes(x, plan);
-  const arma::vec huge = morva::latent_amplitudes(x * 1e300, plan);
-  EXPECT_TRUE(huge.is_finite());
-  EXPECT_TRUE(arma::approx_equal(huge, plain, "reldiff", 1e-12));
+  const morva::latent_model plain(x, plan, 3);
+  const morva::latent_model huge(x * 1e300, plan, 3);
+  EXPECT_TRUE(huge.amplitudes.is_finite());
+  EXPECT_TRUE(arma::approx_equal(huge.amplitudes, plain.amplitudes, "reldiff", 1e-12));
+  EXPECT_TRUE(arma::approx_equal(huge.standard, plain.standard, "reldiff", 1e-12));
+  EXPECT_EQ(huge.target.products, plain.target.products);
 }
 
 TEST(LatentSurrogate, HoldsExactlyTheDataValuesFromItsDraws) {
@@ -135,8 +138,8 @@ TEST(LatentSurrogate, HoldsExactlyTheDataValuesFromItsDraws) {
     arma::vec x(n);
     for (arma::uword t = 0; t < n; ++t) x[t] = std::floor(3.0 * std::sin(0.3 * t) + 1.0 * (t % 3));
     morva::spectral_plan plan(n);
-    const arma::vec amplitudes = morva::latent_amplitudes(x, plan);
-    ASSERT_EQ(amplitudes.n_elem, n / 2 + 1);
+    const morva::latent_model model(x, plan, 2);
+    ASSERT_EQ(model.amplitudes.n_elem, n / 2 + 1);
     scripted_host rng(uniform_draws(gen, n));
     std::vector<double> phases(morva::latent_draw_count(n));
     morva::draw_latent_phases(n, rng, phases.data());
@@ -144,7 +147,7 @@ TEST(LatentSurrogate, HoldsExactlyTheDataValuesFromItsDraws) {
     morva::latent_workspace work(n);
     arma::vec out(n);
     const arma::vec sorted = arma::sort(x);
-    morva::make_latent_surrogate(sorted, amplitudes, phases.data(), work, out.memptr());
+    morva::make_latent_surrogate(model, phases.data(), work, out.memptr());
     EXPECT_TRUE(arma::all(arma::sort(out) == sorted)) << n;
     for (arma::uword k = 1; k < n; ++k) EXPECT_LE(out[work.order[k - 1]], out[work.order[k]]);
   }
@@ -179,8 +182,8 @@ TEST(LatentSurrogates, ASetDrawsHalfTheLengthPerLatentSeriesAndKeepsEverySeriesV
   morva::spectral_plan plan(n);
   morva::latent_workspace alone(n);
   arma::vec expected(n);
-  morva::make_latent_surrogate(arma::sort(X.col(2)), morva::latent_amplitudes(X.col(2), plan),
-                               draws.data() + 76, alone, expected.memptr());
+  morva::make_latent_surrogate(morva::latent_model(X.col(2), plan, 0), draws.data() + 76, alone,
+                               expected.memptr());
   EXPECT_TRUE(arma::all(out.col(2) == expected));
 }
 

@@ -26,31 +26,8 @@ n <- 300
 n_surr <- 99
 burn_in <- 200
 
-recursion <- function(step) {
-  function() {
-    total <- n + burn_in
-    e <- stats::rnorm(total)
-    x <- numeric(total)
-    for (t in 3:total) x[t] <- step(x, e, t)
-    x[(burn_in + 1):total]
-  }
-}
-ar <- function(...) {
-  phi <- c(...)
-  function() as.numeric(stats::arima.sim(list(ar = phi), n, n.start = burn_in))
-}
-standard <- function(z) (z - mean(z)) / stats::sd(z)
-# The AR process' values through the quantile function of a distribution: a latent Gaussian
-# process seen through a step function.
-through <- function(make, quantile) function() quantile(stats::pnorm(standard(make())))
-binary <- function(make, at = 0.5) function() {
-  z <- make()
-  as.numeric(z > stats::quantile(z, at))
-}
-levels3 <- function(make) function() {
-  z <- make()
-  as.numeric(cut(z, stats::quantile(z, 0:3 / 3), include.lowest = TRUE))
-}
+source(file.path(here, "coarse-series.R"))
+levels3 <- function(make) levels_of(make, 3)
 rounded <- function(make, levels) function() {
   half <- (levels - 1) / 2
   pmin(pmax(round(standard(make())), -half), half)

@@ -18,29 +18,8 @@ n <- 300
 n_surr <- 99
 burn_in <- 200
 
-recursion <- function(step) {
-  function() {
-    total <- n + burn_in
-    e <- stats::rnorm(total)
-    x <- numeric(total)
-    for (t in 3:total) x[t] <- step(x, e, t)
-    x[(burn_in + 1):total]
-  }
-}
-ar <- function(...) {
-  phi <- c(...)
-  function() as.numeric(stats::arima.sim(list(ar = phi), n, n.start = burn_in))
-}
-standard <- function(z) (z - mean(z)) / stats::sd(z)
-through <- function(make, quantile) function() quantile(stats::pnorm(standard(make())))
-binary <- function(make, at = 0.5) function() {
-  z <- make()
-  as.numeric(z > stats::quantile(z, at))
-}
-levels_of <- function(make, k) function() {
-  z <- make()
-  as.numeric(cut(z, stats::quantile(z, 0:k / k), include.lowest = TRUE))
-}
+here <- dirname(sub("^--file=", "", grep("^--file=", commandArgs(), value = TRUE)))
+source(file.path(here, "coarse-series.R"))
 bilinear <- recursion(function(x, e, t) 0.6 * x[t - 1] * e[t - 2] + e[t])
 nlma <- recursion(function(x, e, t) e[t] + 0.8 * (e[t - 1]^2 - 1))
 

@@ -7,8 +7,9 @@
 namespace morva {
 
 arma::uword candidates_per_boundary(arma::uword boundaries) {
-  return static_cast<arma::uword>(std::ceil(
-      matching_candidates / std::sqrt(static_cast<double>(std::max<arma::uword>(boundaries, 1)))));
+  const double share = std::sqrt(static_cast<double>(std::max<arma::uword>(boundaries, 1)));
+  return static_cast<arma::uword>(
+      std::ceil(std::max(matching_candidates_first, matching_candidates / share)));
 }
 
 lag_profile lag_profile_of(const double* z, arma::uword n, arma::uword lags) {
@@ -82,80 +83,120 @@ void exchange_effect(arma::uword i, arma::uword j, double d, const double* near_
   }
 }
 
+// The search for exchanges on one series: its gaps (profile minus target) lag by lag, and the
+// level boundaries in its order.
+class matching {
+ public:
+  matching(const lag_profile& target, arma::uword lags, double* z, arma::uword* order,
+           arma::uword n)
+      : lags_(lags), z_(z), order_(order), n_(n), product_(lags + 1), head_(lags + 1),
+        tail_(lags + 1) {
+    const lag_profile start = lag_profile_of(z, n, lags);
+    for (arma::uword h = 1; h <= lags; ++h) {
+      product_[h] = start.products[h] - target.products[h];
+      head_[h] = start.head[h] - target.head[h];
+      tail_[h] = start.tail[h] - target.tail[h];
+    }
+    for (arma::uword k = 1; k < n; ++k) {
+      if (z[order[k]] != z[order[k - 1]]) boundaries_.push_back(k);
+    }
+  }
+
+  arma::uword boundaries() const { return boundaries_.size(); }
+
+  // The exchange, among `near` candidates on each side of every boundary, that brings the profile
+  // closest; of equal ones the first by boundary, lower and upper candidate.
+  exchange best(arma::uword near) {
+    exchange found;
+    for (std::size_t q = 0; q < boundaries_.size(); ++q) {
+      const arma::uword b = boundaries_[q];
+      const arma::uword from = q == 0 ? 0 : boundaries_[q - 1];
+      const arma::uword to = q + 1 < boundaries_.size() ? boundaries_[q + 1] : n_;
+      offer(b - std::min(near, b - from), b, from, b, order_, n_, lags_, lower_);
+      offer(b, std::min(to, b + near), b, to, order_, n_, lags_, upper_);
+      lower_.fill(z_, order_, n_, lags_);
+      upper_.fill(z_, order_, n_, lags_);
+      for (std::size_t a = 0; a < lower_.at.size(); ++a) {
+        for (std::size_t c = 0; c < upper_.at.size(); ++c) {
+          const double g = gain(order_[lower_.at[a]], order_[upper_.at[c]],
+                                &lower_.neighbours[a * lags_], &upper_.neighbours[c * lags_]);
+          if (g < found.gain) found = {g, lower_.at[a], upper_.at[c]};
+        }
+      }
+    }
+    return found;
+  }
+
+  void apply(const exchange& e, double* values) {
+    const arma::uword i = order_[e.lower];
+    const arma::uword j = order_[e.upper];
+    std::vector<double> near_i(lags_), near_j(lags_);
+    for (arma::uword h = 1; h <= lags_; ++h) {
+      near_i[h - 1] = (i >= h ? z_[i - h] : 0.0) + (i + h < n_ ? z_[i + h] : 0.0);
+      near_j[h - 1] = (j >= h ? z_[j - h] : 0.0) + (j + h < n_ ? z_[j + h] : 0.0);
+    }
+    exchange_effect(i, j, z_[j] - z_[i], near_i.data(), near_j.data(), lags_, n_,
+                    [&](arma::uword h, double product, double head, double tail) {
+                      product_[h] += product;
+                      head_[h] += head;
+                      tail_[h] += tail;
+                    });
+    std::swap(z_[i], z_[j]);
+    std::swap(values[i], values[j]);
+    std::swap(order_[e.lower], order_[e.upper]);
+  }
+
+ private:
+  // The change of the squared distance that exchanging positions i and j would make; away from
+  // the ends and from each other only the products move.
+  double gain(arma::uword i, arma::uword j, const double* near_i, const double* near_j) const {
+    const double d = z_[j] - z_[i];
+    double g = 0.0;
+    const bool at_ends = i < lags_ || j < lags_ || i + lags_ >= n_ || j + lags_ >= n_;
+    const arma::uword apart = i > j ? i - j : j - i;
+    if (!at_ends && apart > lags_) {
+      for (arma::uword h = 1; h <= lags_; ++h) {
+        const double product = d * (near_i[h - 1] - near_j[h - 1]);
+        g += product * (2.0 * product_[h] + product);
+      }
+      return g;
+    }
+    exchange_effect(i, j, d, near_i, near_j, lags_, n_,
+                    [&](arma::uword h, double product, double head, double tail) {
+                      g += product * (2.0 * product_[h] + product) +
+                           head * (2.0 * head_[h] + head) + tail * (2.0 * tail_[h] + tail);
+                    });
+    return g;
+  }
+
+  arma::uword lags_;
+  double* z_;
+  arma::uword* order_;
+  arma::uword n_;
+  std::vector<double> product_, head_, tail_;
+  std::vector<arma::uword> boundaries_;
+  side lower_, upper_;
+};
+
 }  // namespace
 
 void match_lag_profile(const lag_profile& target, arma::uword lags, double* z, double* values,
                        arma::uword* order, arma::uword n) {
   lags = std::min<arma::uword>(lags, n > 0 ? n - 1 : 0);
   if (lags == 0) return;
-  const lag_profile start = lag_profile_of(z, n, lags);
-  std::vector<double> gap_product(lags + 1), gap_head(lags + 1), gap_tail(lags + 1);
-  for (arma::uword h = 1; h <= lags; ++h) {
-    gap_product[h] = start.products[h] - target.products[h];
-    gap_head[h] = start.head[h] - target.head[h];
-    gap_tail[h] = start.tail[h] - target.tail[h];
-  }
-  std::vector<arma::uword> boundaries;
-  for (arma::uword k = 1; k < n; ++k) {
-    if (z[order[k]] != z[order[k - 1]]) boundaries.push_back(k);
-  }
-  const arma::uword near = candidates_per_boundary(boundaries.size());
-  side lower, upper;
+  matching search(target, lags, z, order, n);
+  const arma::uword wide = candidates_per_boundary(search.boundaries());
+  arma::uword near = static_cast<arma::uword>(matching_candidates_first);
   for (arma::uword step = 0; step < n; ++step) {
-    exchange best;
-    for (std::size_t q = 0; q < boundaries.size(); ++q) {
-      const arma::uword b = boundaries[q];
-      const arma::uword from = q == 0 ? 0 : boundaries[q - 1];
-      const arma::uword to = q + 1 < boundaries.size() ? boundaries[q + 1] : n;
-      offer(b - std::min(near, b - from), b, from, b, order, n, lags, lower);
-      offer(b, std::min(to, b + near), b, to, order, n, lags, upper);
-      lower.fill(z, order, n, lags);
-      upper.fill(z, order, n, lags);
-      for (std::size_t a = 0; a < lower.at.size(); ++a) {
-        const arma::uword i = order[lower.at[a]];
-        for (std::size_t c = 0; c < upper.at.size(); ++c) {
-          const arma::uword j = order[upper.at[c]];
-          const double d = z[j] - z[i];
-          const double* near_i = &lower.neighbours[a * lags];
-          const double* near_j = &upper.neighbours[c * lags];
-          double gain = 0.0;
-          for (arma::uword h = 1; h <= lags; ++h) {
-            const double product = d * (near_i[h - 1] - near_j[h - 1]);
-            gain += product * (2.0 * gap_product[h] + product);
-          }
-          const bool at_ends = i < lags || j < lags || i + lags >= n || j + lags >= n;
-          const arma::uword apart = i > j ? i - j : j - i;
-          if (at_ends || apart <= lags) {
-            gain = 0.0;
-            exchange_effect(i, j, d, near_i, near_j, lags, n,
-                            [&](arma::uword h, double product, double head, double tail) {
-                              gain += product * (2.0 * gap_product[h] + product) +
-                                      head * (2.0 * gap_head[h] + head) +
-                                      tail * (2.0 * gap_tail[h] + tail);
-                            });
-          }
-          if (gain < best.gain) best = {gain, lower.at[a], upper.at[c]};
-        }
-      }
-    }
+    const exchange e = search.best(near);
     // Rounding can leave a gain a hair below 0 where an exchange changes nothing.
-    if (!(best.gain < -1e-9)) return;
-    const arma::uword i = order[best.lower];
-    const arma::uword j = order[best.upper];
-    std::vector<double> near_i(lags), near_j(lags);
-    for (arma::uword h = 1; h <= lags; ++h) {
-      near_i[h - 1] = (i >= h ? z[i - h] : 0.0) + (i + h < n ? z[i + h] : 0.0);
-      near_j[h - 1] = (j >= h ? z[j - h] : 0.0) + (j + h < n ? z[j + h] : 0.0);
+    if (e.gain < -1e-9) {
+      search.apply(e, values);
+    } else if (near < wide) {
+      near = wide;
+    } else {
+      return;
     }
-    exchange_effect(i, j, z[j] - z[i], near_i.data(), near_j.data(), lags, n,
-                    [&](arma::uword h, double product, double head, double tail) {
-                      gap_product[h] += product;
-                      gap_head[h] += head;
-                      gap_tail[h] += tail;
-                    });
-    std::swap(z[i], z[j]);
-    std::swap(values[i], values[j]);
-    std::swap(order[best.lower], order[best.upper]);
   }
 }
 

@@ -29,9 +29,11 @@ struct lag_profile {
 lag_profile lag_profile_of(const double* z, arma::uword n, arma::uword lags);
 
 // How many positions on each side of a level boundary (in the order of the latent values) are
-// offered for an exchange: matching_candidates / sqrt(boundaries), rounded up. A binary series,
-// with one boundary, needs many to reach the data's tables when it is persistent; with more levels
-// the boundaries share the work.
+// offered for an exchange: first matching_candidates_first, and once no exchange among those comes
+// closer, matching_candidates / sqrt(boundaries), rounded up (never fewer than the first). A binary
+// series, with one boundary, needs many to reach the data's tables when it is persistent; with more
+// levels the boundaries share the work; most exchanges are found among the few nearest.
+constexpr double matching_candidates_first = 8.0;
 constexpr double matching_candidates = 40.0;
 arma::uword candidates_per_boundary(arma::uword boundaries);
 

@@ -28,6 +28,8 @@ TEST(LagProfile, SumsProductsAndEndsLagByLag) {
   EXPECT_EQ(p.tail, (std::vector<double>{0, 0, 2}));
   EXPECT_EQ(morva::candidates_per_boundary(1), 40u);
   EXPECT_EQ(morva::candidates_per_boundary(4), 20u);
+  EXPECT_EQ(morva::candidates_per_boundary(9), 14u);
+  EXPECT_EQ(morva::candidates_per_boundary(100), 8u);
 }
 
 // Short tie-heavy series, short enough that every position is offered at every boundary: the

@@ -89,7 +89,12 @@ class matching {
  public:
   matching(const lag_profile& target, arma::uword lags, double* z, arma::uword* order,
            arma::uword n)
-      : lags_(lags), z_(z), order_(order), n_(n), product_(lags + 1), head_(lags + 1),
+      : lags_(lags),
+        z_(z),
+        order_(order),
+        n_(n),
+        product_(lags + 1),
+        head_(lags + 1),
         tail_(lags + 1) {
     const lag_profile start = lag_profile_of(z, n, lags);
     for (arma::uword h = 1; h <= lags; ++h) {
@@ -108,6 +113,7 @@ class matching {
   // closest; of equal ones the first by boundary, lower and upper candidate.
   exchange best(arma::uword near) {
     exchange found;
+    shortlist_.clear();
     for (std::size_t q = 0; q < boundaries_.size(); ++q) {
       const arma::uword b = boundaries_[q];
       const arma::uword from = q == 0 ? 0 : boundaries_[q - 1];
@@ -121,8 +127,29 @@ class matching {
           const double g = gain(order_[lower_.at[a]], order_[upper_.at[c]],
                                 &lower_.neighbours[a * lags_], &upper_.neighbours[c * lags_]);
           if (g < found.gain) found = {g, lower_.at[a], upper_.at[c]};
+          if (g < -1e-9) keep({g, lower_.at[a], upper_.at[c]});
         }
       }
+    }
+    return found;
+  }
+
+  // After an exchange: the best of the last search's runners-up that still come closer at the
+  // gaps as they now are (positions the exchange moved are dropped), or a gain of 0 for none.
+  exchange runner_up(const exchange& made) {
+    exchange found;
+    std::vector<double> near_i(lags_), near_j(lags_);
+    for (exchange& e : shortlist_) {
+      if (e.lower == made.lower || e.lower == made.upper || e.upper == made.lower ||
+          e.upper == made.upper) {
+        e.gain = 0.0;
+      }
+      if (e.gain == 0.0) continue;
+      neighbour_sums(order_[e.lower], near_i);
+      neighbour_sums(order_[e.upper], near_j);
+      e.gain = gain(order_[e.lower], order_[e.upper], near_i.data(), near_j.data());
+      if (e.gain < found.gain) found = e;
+      if (!(e.gain < -1e-9)) e.gain = 0.0;
     }
     return found;
   }
@@ -131,10 +158,8 @@ class matching {
     const arma::uword i = order_[e.lower];
     const arma::uword j = order_[e.upper];
     std::vector<double> near_i(lags_), near_j(lags_);
-    for (arma::uword h = 1; h <= lags_; ++h) {
-      near_i[h - 1] = (i >= h ? z_[i - h] : 0.0) + (i + h < n_ ? z_[i + h] : 0.0);
-      near_j[h - 1] = (j >= h ? z_[j - h] : 0.0) + (j + h < n_ ? z_[j + h] : 0.0);
-    }
+    neighbour_sums(i, near_i);
+    neighbour_sums(j, near_j);
     exchange_effect(i, j, z_[j] - z_[i], near_i.data(), near_j.data(), lags_, n_,
                     [&](arma::uword h, double product, double head, double tail) {
                       product_[h] += product;
@@ -147,6 +172,22 @@ class matching {
   }
 
  private:
+  void neighbour_sums(arma::uword i, std::vector<double>& out) const {
+    for (arma::uword h = 1; h <= lags_; ++h) {
+      out[h - 1] = (i >= h ? z_[i - h] : 0.0) + (i + h < n_ ? z_[i + h] : 0.0);
+    }
+  }
+
+  // Keeps the shortlist_size best exchanges of a search, best first.
+  void keep(const exchange& e) {
+    if (shortlist_.size() == shortlist_size && !(e.gain < shortlist_.back().gain)) return;
+    auto at =
+        std::upper_bound(shortlist_.begin(), shortlist_.end(), e,
+                         [](const exchange& a, const exchange& b) { return a.gain < b.gain; });
+    shortlist_.insert(at, e);
+    if (shortlist_.size() > shortlist_size) shortlist_.pop_back();
+  }
+
   // The change of the squared distance that exchanging positions i and j would make; away from
   // the ends and from each other only the products move.
   double gain(arma::uword i, arma::uword j, const double* near_i, const double* near_j) const {
@@ -176,6 +217,8 @@ class matching {
   std::vector<double> product_, head_, tail_;
   std::vector<arma::uword> boundaries_;
   side lower_, upper_;
+  std::vector<exchange> shortlist_;
+  static constexpr std::size_t shortlist_size = 48;
 };
 
 }  // namespace
@@ -188,10 +231,15 @@ void match_lag_profile(const lag_profile& target, arma::uword lags, double* z, d
   const arma::uword wide = candidates_per_boundary(search.boundaries());
   arma::uword near = static_cast<arma::uword>(matching_candidates_first);
   for (arma::uword step = 0; step < n; ++step) {
-    const exchange e = search.best(near);
+    exchange e = search.best(near);
     // Rounding can leave a gain a hair below 0 where an exchange changes nothing.
     if (e.gain < -1e-9) {
       search.apply(e, values);
+      for (exchange next = search.runner_up(e); next.gain < -1e-9 && ++step < n;
+           next = search.runner_up(e)) {
+        e = next;
+        search.apply(e, values);
+      }
     } else if (near < wide) {
       near = wide;
     } else {

@@ -9,7 +9,9 @@
 // less than its level. So each surrogate is brought to the data's product sums and end sums at the
 // tested lags by exchanging values across each level boundary, greedily, among the positions whose
 // latent values lie nearest the boundary (where the latent process was nearly the other level
-// anyway) and the positions at the ends.
+// anyway) and the positions at the ends. After each full search, the best of its runners-up that
+// still come closer, re-evaluated at the new gaps, are taken one by one before searching again:
+// most of a count series' many small exchanges are found so at a fraction of the cost.
 #ifndef MORVA_SURROGATES_LAG_MATCHING_H
 #define MORVA_SURROGATES_LAG_MATCHING_H
 

@@ -148,23 +148,23 @@
 #' break its ties, only through the table of (x\[t\], x\[t + h\]) pairs, and that table is all
 #' but fixed by those sums; surrogates that reproduce it only on average spread their statistics
 #' wider than the data's own table allows, and the test of a binary series then held far less
-#' than its level (0.000 to 0.008 where the table below has 0.03 to 0.06). Each surrogate draws
+#' than its level (0.000 to 0.008 where the table below has 0.04 to 0.06). Each surrogate draws
 #' `n %/% 2` phases; the exchanges draw nothing. In [xi_ccf()] and [xi_matrix()] each coarse
 #' series gets such surrogates of its own, the others IAAFT surrogates, as the independence null
 #' gives them. The print says which null was used.
 #'
 #' A rejection means dependence that no thresholded Gaussian process explains: nonlinear dynamics
 #' of the latent process, or a dependence no threshold of a Gaussian process has. On a binary
-#' series there is little of that for xi to see: a thresholded Gaussian process can have any
-#' two-by-two table at each lag, and xi at a lag sees only that table, so the latent null finds
+#' series there is little of that for xi to see: a thresholded Gaussian process can match the
+#' two-by-two table at almost every lag, and xi at a lag sees only that table, so the latent null finds
 #' little on binary series whatever made them (the power rows below); with three or more levels
 #' the shape of each table is tested too. The threshold of 10 distinct values is where the IAAFT
 #' null still failed in the study (the 7-level row) and the latent null held; more levels cost the
 #' latent null time (its root search grows with the square of the number of levels).
 #'
 #' Measured with `bench/studies/latent-null.R` (global test at 5 %, n = 300, 99 surrogates, the
-#' other settings at their defaults; the 7-level row was used to choose the default and the lag
-#' window was chosen on other series, so neither is a goal):
+#' other settings at their defaults; the 7-level row was used to choose the default, and the lag
+#' window and the exchanges were chosen on other series, `bench/studies/latent-tuning.R`):
 #'
 #' `r paste(readLines("inst/studies/latent-null.md")[-1], collapse = "\n")`
 #'

@@ -1,28 +1,21 @@
-# Series with few distinct values for the latent-null studies: AR and nonlinear recursions of
-# length n (after burn_in values), and their images through step functions. Sourced by
-# latent-null.R and latent-tuning.R, which set n and burn_in.
-recursion <- function(step) {
-  function() {
-    total <- n + burn_in
-    e <- stats::rnorm(total)
-    x <- numeric(total)
-    for (t in 3:total) x[t] <- step(x, e, t)
-    x[(burn_in + 1):total]
-  }
-}
+# Series with few distinct values for the latent-null studies: AR processes and the recursions of
+# simulate.R, of length n, seen through step functions. Sourced by latent-null.R and
+# latent-tuning.R, which set n and here.
+source(file.path(here, "simulate.R"))
+
 ar <- function(...) {
   phi <- c(...)
-  function() as.numeric(stats::arima.sim(list(ar = phi), n, n.start = burn_in))
+  function(n) as.numeric(stats::arima.sim(list(ar = phi), n, n.start = burn_in))
 }
 standard <- function(z) (z - mean(z)) / stats::sd(z)
-# The AR process' values through the quantile function of a distribution: a latent Gaussian
-# process seen through a step function.
-through <- function(make, quantile) function() quantile(stats::pnorm(standard(make())))
+# The process' values through the quantile function of a distribution: a latent Gaussian process
+# seen through a step function.
+through <- function(make, quantile) function() quantile(stats::pnorm(standard(make(n))))
 binary <- function(make, at = 0.5) function() {
-  z <- make()
+  z <- make(n)
   as.numeric(z > stats::quantile(z, at))
 }
 levels_of <- function(make, k) function() {
-  z <- make()
+  z <- make(n)
   as.numeric(cut(z, stats::quantile(z, 0:k / k), include.lowest = TRUE))
 }

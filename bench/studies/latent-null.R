@@ -24,18 +24,17 @@ cores <- as.integer(Sys.getenv("MORVA_STUDY_CORES", "1"))
 here <- dirname(sub("^--file=", "", grep("^--file=", commandArgs(), value = TRUE)))
 n <- 300
 n_surr <- 99
-burn_in <- 200
 
 source(file.path(here, "coarse-series.R"))
 levels3 <- function(make) levels_of(make, 3)
 rounded <- function(make, levels) function() {
   half <- (levels - 1) / 2
-  pmin(pmax(round(standard(make())), -half), half)
+  pmin(pmax(round(standard(make(n))), -half), half)
 }
 
-tar <- recursion(function(x, e, t) (if (abs(x[t - 1]) <= 1) 0.9 else -0.3) * x[t - 1] + e[t])
-nlma <- recursion(function(x, e, t) e[t] + 0.8 * (e[t - 1]^2 - 1))
-arch <- recursion(function(x, e, t) sqrt(0.2 + 0.7 * x[t - 1]^2) * e[t])
+tar <- recursion(function(x, e, t, s) (if (abs(x[t - 1]) <= 1) 0.9 else -0.3) * x[t - 1] + e[t])
+nlma <- recursion(function(x, e, t, s) e[t] + 0.8 * (e[t - 1]^2 - 1))
+arch <- recursion(function(x, e, t, s) sqrt(0.2 + 0.7 * x[t - 1]^2) * e[t])
 
 acf_rows <- list(
   list("binary, AR(1) 0.3", binary(ar(0.3)), "size"),

@@ -16,12 +16,11 @@ reps <- if (length(args) >= 1) as.integer(args[1]) else 200L
 cores <- as.integer(Sys.getenv("MORVA_STUDY_CORES", "1"))
 n <- 300
 n_surr <- 99
-burn_in <- 200
 
 here <- dirname(sub("^--file=", "", grep("^--file=", commandArgs(), value = TRUE)))
 source(file.path(here, "coarse-series.R"))
-bilinear <- recursion(function(x, e, t) 0.6 * x[t - 1] * e[t - 2] + e[t])
-nlma <- recursion(function(x, e, t) e[t] + 0.8 * (e[t - 1]^2 - 1))
+bilinear <- recursion(function(x, e, t, s) 0.6 * x[t - 1] * e[t - 2] + e[t])
+nlma <- recursion(function(x, e, t, s) e[t] + 0.8 * (e[t - 1]^2 - 1))
 
 rows <- list(
   list("binary, AR(1) 0.5", binary(ar(0.5)), "xi_acf"),

@@ -41,10 +41,10 @@ surrogate_source::surrogate_source(const arma::mat& X, null_kind kind, int max_i
   arma::vec amplitude;
   for (arma::uword j = 0; j < X.n_cols; ++j) {
     column = X.col(j);
-    sorted_.col(j) = sorted_values(column);
     if (latent_[j]) {
       models_[j] = std::make_unique<latent_model>(column, plan, matched_lags);
     } else {
+      sorted_.col(j) = sorted_values(column);
       amplitude_spectrum(column, plan, amplitude);
       amplitudes_.col(j) = amplitude;
     }

@@ -68,7 +68,7 @@ class surrogate_source {
   const arma::mat& X_;
   null_kind kind_;
   int max_iter_;
-  arma::mat sorted_;      // every column's values in ascending order (IAAFT kinds)
+  arma::mat sorted_;      // every IAAFT column's values in ascending order
   arma::mat amplitudes_;  // every IAAFT column's amplitude spectrum (independent surrogates)
   std::vector<std::unique_ptr<latent_model>> models_;  // every latent column's model
   std::vector<bool> latent_;                           // one flag per column

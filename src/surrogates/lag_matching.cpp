@@ -29,6 +29,18 @@ lag_profile lag_profile_of(const double* z, arma::uword n, arma::uword lags) {
 
 namespace {
 
+// out[h - 1] = z[i - h] + z[i + h] for h = 1..lags, a term left out where it falls outside z.
+void neighbour_sums(const double* z, arma::uword n, arma::uword i, arma::uword lags, double* out) {
+  for (arma::uword h = 1; h <= lags; ++h) {
+    out[h - 1] = (i >= h ? z[i - h] : 0.0) + (i + h < n ? z[i + h] : 0.0);
+  }
+}
+
+// Whether position i is within lags of either end, where an exchange moves the end sums.
+bool at_an_end(arma::uword i, arma::uword lags, arma::uword n) {
+  return i < lags || i + lags >= n;
+}
+
 // The positions (as indices into the order) offered for exchanges across one level boundary, with
 // the sums of their neighbours at each lag.
 struct side {
@@ -38,13 +50,7 @@ struct side {
   void fill(const double* z, const arma::uword* order, arma::uword n, arma::uword lags) {
     neighbours.resize(at.size() * lags);
     for (std::size_t c = 0; c < at.size(); ++c) {
-      const arma::uword i = order[at[c]];
-      for (arma::uword h = 1; h <= lags; ++h) {
-        double sum = 0.0;
-        if (i >= h) sum += z[i - h];
-        if (i + h < n) sum += z[i + h];
-        neighbours[c * lags + h - 1] = sum;
-      }
+      neighbour_sums(z, n, order[at[c]], lags, &neighbours[c * lags]);
     }
   }
 };
@@ -57,7 +63,7 @@ void offer(arma::uword near_from, arma::uword near_to, arma::uword level_from, a
   for (arma::uword k = near_from; k < near_to; ++k) s.at.push_back(k);
   for (arma::uword k = level_from; k < level_to; ++k) {
     if (k >= near_from && k < near_to) continue;
-    if (order[k] < lags || order[k] + lags >= n) s.at.push_back(k);
+    if (at_an_end(order[k], lags, n)) s.at.push_back(k);
   }
 }
 
@@ -95,7 +101,9 @@ class matching {
         n_(n),
         product_(lags + 1),
         head_(lags + 1),
-        tail_(lags + 1) {
+        tail_(lags + 1),
+        near_i_(lags),
+        near_j_(lags) {
     const lag_profile start = lag_profile_of(z, n, lags);
     for (arma::uword h = 1; h <= lags; ++h) {
       product_[h] = start.products[h] - target.products[h];
@@ -138,16 +146,15 @@ class matching {
   // gaps as they now are (positions the exchange moved are dropped), or a gain of 0 for none.
   exchange runner_up(const exchange& made) {
     exchange found;
-    std::vector<double> near_i(lags_), near_j(lags_);
     for (exchange& e : shortlist_) {
       if (e.lower == made.lower || e.lower == made.upper || e.upper == made.lower ||
           e.upper == made.upper) {
         e.gain = 0.0;
       }
       if (e.gain == 0.0) continue;
-      neighbour_sums(order_[e.lower], near_i);
-      neighbour_sums(order_[e.upper], near_j);
-      e.gain = gain(order_[e.lower], order_[e.upper], near_i.data(), near_j.data());
+      neighbour_sums(z_, n_, order_[e.lower], lags_, near_i_.data());
+      neighbour_sums(z_, n_, order_[e.upper], lags_, near_j_.data());
+      e.gain = gain(order_[e.lower], order_[e.upper], near_i_.data(), near_j_.data());
       if (e.gain < found.gain) found = e;
       if (!(e.gain < -1e-9)) e.gain = 0.0;
     }
@@ -157,10 +164,9 @@ class matching {
   void apply(const exchange& e, double* values) {
     const arma::uword i = order_[e.lower];
     const arma::uword j = order_[e.upper];
-    std::vector<double> near_i(lags_), near_j(lags_);
-    neighbour_sums(i, near_i);
-    neighbour_sums(j, near_j);
-    exchange_effect(i, j, z_[j] - z_[i], near_i.data(), near_j.data(), lags_, n_,
+    neighbour_sums(z_, n_, i, lags_, near_i_.data());
+    neighbour_sums(z_, n_, j, lags_, near_j_.data());
+    exchange_effect(i, j, z_[j] - z_[i], near_i_.data(), near_j_.data(), lags_, n_,
                     [&](arma::uword h, double product, double head, double tail) {
                       product_[h] += product;
                       head_[h] += head;
@@ -172,12 +178,6 @@ class matching {
   }
 
  private:
-  void neighbour_sums(arma::uword i, std::vector<double>& out) const {
-    for (arma::uword h = 1; h <= lags_; ++h) {
-      out[h - 1] = (i >= h ? z_[i - h] : 0.0) + (i + h < n_ ? z_[i + h] : 0.0);
-    }
-  }
-
   // Keeps the shortlist_size best exchanges of a search, best first.
   void keep(const exchange& e) {
     if (shortlist_.size() == shortlist_size && !(e.gain < shortlist_.back().gain)) return;
@@ -193,7 +193,7 @@ class matching {
   double gain(arma::uword i, arma::uword j, const double* near_i, const double* near_j) const {
     const double d = z_[j] - z_[i];
     double g = 0.0;
-    const bool at_ends = i < lags_ || j < lags_ || i + lags_ >= n_ || j + lags_ >= n_;
+    const bool at_ends = at_an_end(i, lags_, n_) || at_an_end(j, lags_, n_);
     const arma::uword apart = i > j ? i - j : j - i;
     if (!at_ends && apart > lags_) {
       for (arma::uword h = 1; h <= lags_; ++h) {
@@ -218,6 +218,7 @@ class matching {
   std::vector<arma::uword> boundaries_;
   side lower_, upper_;
   std::vector<exchange> shortlist_;
+  std::vector<double> near_i_, near_j_;  // the neighbour sums of an exchange's two positions
   static constexpr std::size_t shortlist_size = 48;
 };
 

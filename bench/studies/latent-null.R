@@ -6,8 +6,9 @@
 #   R_LIBS=<library with morva> Rscript bench/studies/latent-null.R [reps] [power reps]
 #
 # reps (default 500) series per size row, power reps (default reps / 2) per power row.
-# MORVA_STUDY_CORES (default 1) runs replications in parallel. Replication r of row i is seeded
-# with set.seed(1000 * i + r), and both nulls see the same series. Writes
+# MORVA_STUDY_CORES (default 1) runs replications in parallel. Replication r of row i draws its
+# series after set.seed(1000 * i + r), and both nulls test it after set.seed(500000 + 1000 * i + r),
+# so neither null's draws depend on the other's. Writes
 # inst/studies/latent-null.md, which ?xi_acf and the vignette quote.
 #
 # The IAAFT null's size-corrected power: its rejection threshold on p is the largest attainable
@@ -63,17 +64,20 @@ ccf_rows <- list(
   list("pair of Poisson(2), AR(1) 0.9", through(ar(0.9), function(p) stats::qpois(p, 2)))
 )
 
-# The p-values of both nulls on one series (or pair), and the seconds each took.
-one_acf <- function(x) {
+# The p-values of both nulls on one series (or pair), each started from seed, and the seconds each
+# took.
+one_acf <- function(x, seed) {
   timed <- function(null) {
+    set.seed(seed)
     t0 <- proc.time()[["elapsed"]]
     p <- suppressWarnings(xi_acf(x, n_surr = n_surr, null = null))$p_global
     c(p, proc.time()[["elapsed"]] - t0)
   }
   c(timed("latent"), timed("surrogates"), length(unique(x)))
 }
-one_ccf <- function(x, y) {
+one_ccf <- function(x, y, seed) {
   timed <- function(null) {
+    set.seed(seed)
     t0 <- proc.time()[["elapsed"]]
     p <- suppressWarnings(xi_ccf(x, y, n_surr = n_surr, null = null))$p_global
     c(p, proc.time()[["elapsed"]] - t0)
@@ -83,7 +87,7 @@ one_ccf <- function(x, y) {
 run_row <- function(i, count, replicate_once) {
   out <- parallel::mclapply(seq_len(count), function(r) {
     set.seed(1000 * i + r)
-    replicate_once()
+    replicate_once(500000 + 1000 * i + r)
   }, mc.cores = cores)
   do.call(rbind, out)
 }
@@ -93,7 +97,7 @@ results <- list()
 for (i in seq_along(acf_rows)) {
   row <- acf_rows[[i]]
   count <- if (row[[3]] == "power") power_reps else reps
-  m <- run_row(i, count, function() one_acf(row[[2]]()))
+  m <- run_row(i, count, function(seed) one_acf(row[[2]](), seed))
   results[[length(results) + 1]] <- list(analysis = "xi_acf", name = row[[1]], role = row[[3]],
                                           m = m)
   cat(sprintf("%-45s latent %.3f  IAAFT %.3f  (%d)\n", row[[1]], mean(m[, 1] <= 0.05),
@@ -101,7 +105,7 @@ for (i in seq_along(acf_rows)) {
 }
 for (i in seq_along(ccf_rows)) {
   row <- ccf_rows[[i]]
-  m <- run_row(100 + i, reps, function() one_ccf(row[[2]](), row[[2]]()))
+  m <- run_row(100 + i, reps, function(seed) one_ccf(row[[2]](), row[[2]](), seed))
   results[[length(results) + 1]] <- list(analysis = "xi_ccf", name = row[[1]], role = "size",
                                           m = m)
   cat(sprintf("%-45s latent %.3f  IAAFT %.3f  (%d)\n", row[[1]], mean(m[, 1] <= 0.05),

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <utility>
+#include <vector>
+
+#include "surrogates/exchange_effect.h"
 
 namespace morva {
 
@@ -29,65 +32,40 @@ lag_profile lag_profile_of(const double* z, arma::uword n, arma::uword lags) {
 
 namespace {
 
-// out[h - 1] = z[i - h] + z[i + h] for h = 1..lags, a term left out where it falls outside z.
-void neighbour_sums(const double* z, arma::uword n, arma::uword i, arma::uword lags, double* out) {
-  for (arma::uword h = 1; h <= lags; ++h) {
-    out[h - 1] = (i >= h ? z[i - h] : 0.0) + (i + h < n ? z[i + h] : 0.0);
-  }
-}
-
-// Whether position i is within lags of either end, where an exchange moves the end sums.
-bool at_an_end(arma::uword i, arma::uword lags, arma::uword n) {
-  return i < lags || i + lags >= n;
-}
-
 // The positions (as indices into the order) offered for exchanges across one level boundary, with
-// the sums of their neighbours at each lag.
+// their neighbourhoods.
 struct side {
   std::vector<arma::uword> at;
-  std::vector<double> neighbours;  // at.size() x lags, by candidate
+  std::vector<neighbourhood> near;
 
-  void fill(const double* z, const arma::uword* order, arma::uword n, arma::uword lags) {
-    neighbours.resize(at.size() * lags);
+  // The level's near-boundary positions, then those of its positions at the series' ends
+  // (end_ranks: their indices into the order, ascending) not already among them: those only an
+  // exchange can move the end sums with.
+  void offer(arma::uword near_from, arma::uword near_to, arma::uword level_from,
+             arma::uword level_to, const std::vector<arma::uword>& end_ranks) {
+    at.clear();
+    for (arma::uword k = near_from; k < near_to; ++k) at.push_back(k);
+    for (const arma::uword k : end_ranks) {
+      if (k >= level_from && k < level_to && (k < near_from || k >= near_to)) at.push_back(k);
+    }
+  }
+
+  // sums holds the neighbour sums of every position, lags a position.
+  void fill(const std::vector<double>& sums, const arma::uword* order, arma::uword n,
+            arma::uword lags, const std::vector<double>& product_gaps) {
+    near.resize(at.size());
     for (std::size_t c = 0; c < at.size(); ++c) {
-      neighbour_sums(z, n, order[at[c]], lags, &neighbours[c * lags]);
+      const arma::uword i = order[at[c]];
+      summarise(&sums[i * lags], product_gaps, lags, at_an_end(i, lags, n), near[c]);
     }
   }
 };
-
-// The level's near-boundary positions, then its positions at the series' ends not already among
-// them: those only an exchange can move the end sums with.
-void offer(arma::uword near_from, arma::uword near_to, arma::uword level_from, arma::uword level_to,
-           const arma::uword* order, arma::uword n, arma::uword lags, side& s) {
-  s.at.clear();
-  for (arma::uword k = near_from; k < near_to; ++k) s.at.push_back(k);
-  for (arma::uword k = level_from; k < level_to; ++k) {
-    if (k >= near_from && k < near_to) continue;
-    if (at_an_end(order[k], lags, n)) s.at.push_back(k);
-  }
-}
 
 struct exchange {
   double gain = 0.0;  // the change of the squared distance (negative: closer)
   arma::uword lower = 0;
   arma::uword upper = 0;
 };
-
-// What exchanging the values at positions i (lower level) and j (upper level) does to the gaps
-// (now minus target) of every lag, through the callback apply(h, product, head, tail).
-template <typename Apply>
-void exchange_effect(arma::uword i, arma::uword j, double d, const double* near_i,
-                     const double* near_j, arma::uword lags, arma::uword n, Apply apply) {
-  const arma::uword apart = i > j ? i - j : j - i;
-  for (arma::uword h = 1; h <= lags; ++h) {
-    // The pair (i, j) itself, at lag apart, keeps its product: the neighbour sums count it twice.
-    double product = d * (near_i[h - 1] - near_j[h - 1]);
-    if (apart == h) product -= d * d;
-    const double head = (i < h ? d : 0.0) - (j < h ? d : 0.0);
-    const double tail = (i + h >= n ? d : 0.0) - (j + h >= n ? d : 0.0);
-    apply(h, product, head, tail);
-  }
-}
 
 // The search for exchanges on one series: its gaps (profile minus target) lag by lag, and the
 // level boundaries in its order.
@@ -102,8 +80,8 @@ class matching {
         product_(lags + 1),
         head_(lags + 1),
         tail_(lags + 1),
-        near_i_(lags),
-        near_j_(lags) {
+        sums_(n * lags),
+        rank_(n) {
     const lag_profile start = lag_profile_of(z, n, lags);
     for (arma::uword h = 1; h <= lags; ++h) {
       product_[h] = start.products[h] - target.products[h];
@@ -113,6 +91,8 @@ class matching {
     for (arma::uword k = 1; k < n; ++k) {
       if (z[order[k]] != z[order[k - 1]]) boundaries_.push_back(k);
     }
+    for (arma::uword k = 0; k < n; ++k) rank_[order[k]] = k;
+    for (arma::uword i = 0; i < n; ++i) neighbour_sums(z, n, i, lags, &sums_[i * lags]);
   }
 
   arma::uword boundaries() const { return boundaries_.size(); }
@@ -122,18 +102,28 @@ class matching {
   exchange best(arma::uword near) {
     exchange found;
     shortlist_.clear();
+    end_ranks_.clear();
+    for (arma::uword i = 0; i < n_; i = i + 1 == lags_ ? std::max(i + 1, n_ - lags_) : i + 1) {
+      end_ranks_.push_back(rank_[i]);
+    }
+    std::sort(end_ranks_.begin(), end_ranks_.end());
     for (std::size_t q = 0; q < boundaries_.size(); ++q) {
       const arma::uword b = boundaries_[q];
       const arma::uword from = q == 0 ? 0 : boundaries_[q - 1];
       const arma::uword to = q + 1 < boundaries_.size() ? boundaries_[q + 1] : n_;
-      offer(b - std::min(near, b - from), b, from, b, order_, n_, lags_, lower_);
-      offer(b, std::min(to, b + near), b, to, order_, n_, lags_, upper_);
-      lower_.fill(z_, order_, n_, lags_);
-      upper_.fill(z_, order_, n_, lags_);
+      lower_.offer(b - std::min(near, b - from), b, from, b, end_ranks_);
+      upper_.offer(b, std::min(to, b + near), b, to, end_ranks_);
+      lower_.fill(sums_, order_, n_, lags_, product_);
+      upper_.fill(sums_, order_, n_, lags_, product_);
+      const double d = z_[order_[b]] - z_[order_[b - 1]];
       for (std::size_t a = 0; a < lower_.at.size(); ++a) {
+        const arma::uword i = order_[lower_.at[a]];
         for (std::size_t c = 0; c < upper_.at.size(); ++c) {
-          const double g = gain(order_[lower_.at[a]], order_[upper_.at[c]],
-                                &lower_.neighbours[a * lags_], &upper_.neighbours[c * lags_]);
+          const arma::uword j = order_[upper_.at[c]];
+          if (gain_at_least(i, j, d, lower_.near[a], upper_.near[c], lags_) > kept_below() + 1e-9) {
+            continue;  // the margin allows for the rounding of both expressions
+          }
+          const double g = gain(i, j, lower_.near[a], upper_.near[c]);
           if (g < found.gain) found = {g, lower_.at[a], upper_.at[c]};
           if (g < -1e-9) keep({g, lower_.at[a], upper_.at[c]});
         }
@@ -152,9 +142,12 @@ class matching {
         e.gain = 0.0;
       }
       if (e.gain == 0.0) continue;
-      neighbour_sums(z_, n_, order_[e.lower], lags_, near_i_.data());
-      neighbour_sums(z_, n_, order_[e.upper], lags_, near_j_.data());
-      e.gain = gain(order_[e.lower], order_[e.upper], near_i_.data(), near_j_.data());
+      const arma::uword i = order_[e.lower];
+      const arma::uword j = order_[e.upper];
+      neighbourhood near_i, near_j;
+      summarise(&sums_[i * lags_], product_, lags_, at_an_end(i, lags_, n_), near_i);
+      summarise(&sums_[j * lags_], product_, lags_, at_an_end(j, lags_, n_), near_j);
+      e.gain = gain(i, j, near_i, near_j);
       if (e.gain < found.gain) found = e;
       if (!(e.gain < -1e-9)) e.gain = 0.0;
     }
@@ -164,9 +157,7 @@ class matching {
   void apply(const exchange& e, double* values) {
     const arma::uword i = order_[e.lower];
     const arma::uword j = order_[e.upper];
-    neighbour_sums(z_, n_, i, lags_, near_i_.data());
-    neighbour_sums(z_, n_, j, lags_, near_j_.data());
-    exchange_effect(i, j, z_[j] - z_[i], near_i_.data(), near_j_.data(), lags_, n_,
+    exchange_effect(i, j, z_[j] - z_[i], &sums_[i * lags_], &sums_[j * lags_], lags_, n_,
                     [&](arma::uword h, double product, double head, double tail) {
                       product_[h] += product;
                       head_[h] += head;
@@ -175,9 +166,38 @@ class matching {
     std::swap(z_[i], z_[j]);
     std::swap(values[i], values[j]);
     std::swap(order_[e.lower], order_[e.upper]);
+    rank_[i] = e.upper;
+    rank_[j] = e.lower;
+    refresh_neighbours_of(i);
+    refresh_neighbours_of(j);
   }
 
  private:
+  // The neighbour sums that include position p, after its value changed.
+  void refresh_neighbours_of(arma::uword p) {
+    for (arma::uword h = 1; h <= lags_; ++h) {
+      if (p >= h) {
+        const arma::uword q = p - h;
+        sums_[q * lags_ + h - 1] = (q >= h ? z_[q - h] : 0.0) + z_[p];
+      }
+      if (p + h < n_) {
+        const arma::uword q = p + h;
+        sums_[q * lags_ + h - 1] = z_[p] + (q + h < n_ ? z_[q + h] : 0.0);
+      }
+    }
+  }
+
+  // The gain an exchange must come below to be kept.
+  double kept_below() const {
+    return shortlist_.size() == shortlist_size ? shortlist_.back().gain : -1e-9;
+  }
+
+  double gain(arma::uword i, arma::uword j, const neighbourhood& near_i,
+              const neighbourhood& near_j) const {
+    return exchange_gain(i, j, z_[j] - z_[i], near_i, near_j, lags_, n_,
+                         {product_.data(), head_.data(), tail_.data()});
+  }
+
   // Keeps the shortlist_size best exchanges of a search, best first.
   void keep(const exchange& e) {
     if (shortlist_.size() == shortlist_size && !(e.gain < shortlist_.back().gain)) return;
@@ -188,28 +208,6 @@ class matching {
     if (shortlist_.size() > shortlist_size) shortlist_.pop_back();
   }
 
-  // The change of the squared distance that exchanging positions i and j would make; away from
-  // the ends and from each other only the products move.
-  double gain(arma::uword i, arma::uword j, const double* near_i, const double* near_j) const {
-    const double d = z_[j] - z_[i];
-    double g = 0.0;
-    const bool at_ends = at_an_end(i, lags_, n_) || at_an_end(j, lags_, n_);
-    const arma::uword apart = i > j ? i - j : j - i;
-    if (!at_ends && apart > lags_) {
-      for (arma::uword h = 1; h <= lags_; ++h) {
-        const double product = d * (near_i[h - 1] - near_j[h - 1]);
-        g += product * (2.0 * product_[h] + product);
-      }
-      return g;
-    }
-    exchange_effect(i, j, d, near_i, near_j, lags_, n_,
-                    [&](arma::uword h, double product, double head, double tail) {
-                      g += product * (2.0 * product_[h] + product) +
-                           head * (2.0 * head_[h] + head) + tail * (2.0 * tail_[h] + tail);
-                    });
-    return g;
-  }
-
   arma::uword lags_;
   double* z_;
   arma::uword* order_;
@@ -218,7 +216,9 @@ class matching {
   std::vector<arma::uword> boundaries_;
   side lower_, upper_;
   std::vector<exchange> shortlist_;
-  std::vector<double> near_i_, near_j_;  // the neighbour sums of an exchange's two positions
+  std::vector<double> sums_;       // neighbour_sums of every position, lags_ a position
+  std::vector<arma::uword> rank_;  // of each position, its index into the order
+  std::vector<arma::uword> end_ranks_;
   static constexpr std::size_t shortlist_size = 48;
 };
 

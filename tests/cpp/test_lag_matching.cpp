@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/stable_order.h"
+#include "surrogates/exchange_effect.h"
 #include "surrogates/lag_matching.h"
 
 namespace {
@@ -30,6 +31,49 @@ TEST(LagProfile, SumsProductsAndEndsLagByLag) {
   EXPECT_EQ(morva::candidates_per_boundary(4), 20u);
   EXPECT_EQ(morva::candidates_per_boundary(9), 14u);
   EXPECT_EQ(morva::candidates_per_boundary(100), 8u);
+}
+
+// The gain of every exchange on random tie-heavy series, near the ends and at distances up to the
+// lags included, against the change of the squared distance on recomputed profiles; its bound
+// must never exceed it.
+TEST(ExchangeGain, IsTheChangeOfTheSquaredDistance) {
+  std::mt19937 gen(33);
+  for (int trial = 0; trial < 40; ++trial) {
+    const arma::uword n = 6 + trial % 30;
+    const arma::uword lags = 1 + trial % 5;
+    std::vector<double> z(n), other(n);
+    for (arma::uword t = 0; t < n; ++t) z[t] = static_cast<double>(gen() % 4) * 0.7 - 1.0;
+    for (arma::uword t = 0; t < n; ++t) other[t] = static_cast<double>(gen() % 4) * 0.7 - 1.0;
+    const morva::lag_profile target = morva::lag_profile_of(other.data(), n, lags);
+    const morva::lag_profile now = morva::lag_profile_of(z.data(), n, lags);
+    std::vector<double> product(lags + 1), head(lags + 1), tail(lags + 1);
+    for (arma::uword h = 1; h <= lags; ++h) {
+      product[h] = now.products[h] - target.products[h];
+      head[h] = now.head[h] - target.head[h];
+      tail[h] = now.tail[h] - target.tail[h];
+    }
+    std::vector<double> sums(n * lags);
+    std::vector<morva::neighbourhood> near(n);
+    for (arma::uword i = 0; i < n; ++i) {
+      morva::neighbour_sums(z.data(), n, i, lags, &sums[i * lags]);
+      morva::summarise(&sums[i * lags], product, lags, morva::at_an_end(i, lags, n), near[i]);
+    }
+    const double before = distance(now, target, lags);
+    for (arma::uword i = 0; i < n; ++i) {
+      for (arma::uword j = 0; j < n; ++j) {
+        if (i == j) continue;
+        std::vector<double> moved = z;
+        std::swap(moved[i], moved[j]);
+        const double change =
+            distance(morva::lag_profile_of(moved.data(), n, lags), target, lags) - before;
+        const double d = z[j] - z[i];
+        const double gain = morva::exchange_gain(i, j, d, near[i], near[j], lags, n,
+                                                 {product.data(), head.data(), tail.data()});
+        ASSERT_NEAR(gain, change, 1e-9) << "trial " << trial << ": " << i << ", " << j;
+        ASSERT_LE(morva::gain_at_least(i, j, d, near[i], near[j], lags), gain + 1e-9);
+      }
+    }
+  }
 }
 
 // Short tie-heavy series, short enough that every position is offered at every boundary: the

@@ -103,9 +103,8 @@ class matching {
     exchange found;
     shortlist_.clear();
     end_ranks_.clear();
-    for (arma::uword i = 0; i < n_; i = i + 1 == lags_ ? std::max(i + 1, n_ - lags_) : i + 1) {
-      end_ranks_.push_back(rank_[i]);
-    }
+    for (arma::uword i = 0; i < lags_; ++i) end_ranks_.push_back(rank_[i]);
+    for (arma::uword i = std::max(lags_, n_ - lags_); i < n_; ++i) end_ranks_.push_back(rank_[i]);
     std::sort(end_ranks_.begin(), end_ranks_.end());
     for (std::size_t q = 0; q < boundaries_.size(); ++q) {
       const arma::uword b = boundaries_[q];

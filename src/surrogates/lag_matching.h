@@ -11,7 +11,9 @@
 // latent values lie nearest the boundary (where the latent process was nearly the other level
 // anyway) and the positions at the ends. After each full search, the best of its runners-up that
 // still come closer, re-evaluated at the new gaps, are taken one by one before searching again:
-// most of a count series' many small exchanges are found so at a fraction of the cost.
+// most of a count series' many small exchanges are found so at a fraction of the cost. What an
+// exchange does to the profile, and the bound that spares computing most of them, are in
+// exchange_effect.h.
 #ifndef MORVA_SURROGATES_LAG_MATCHING_H
 #define MORVA_SURROGATES_LAG_MATCHING_H
 

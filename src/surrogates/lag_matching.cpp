@@ -36,6 +36,7 @@ namespace {
 // their neighbourhoods.
 struct side {
   std::vector<arma::uword> at;
+  std::vector<double> sums;  // at.size() x lags, by candidate
   std::vector<neighbourhood> near;
 
   // The level's near-boundary positions, then those of its positions at the series' ends
@@ -50,13 +51,14 @@ struct side {
     }
   }
 
-  // sums holds the neighbour sums of every position, lags a position.
-  void fill(const std::vector<double>& sums, const arma::uword* order, arma::uword n,
-            arma::uword lags, const std::vector<double>& product_gaps) {
+  void fill(const double* z, const arma::uword* order, arma::uword n, arma::uword lags,
+            const std::vector<double>& product_gaps) {
+    sums.resize(at.size() * lags);
     near.resize(at.size());
     for (std::size_t c = 0; c < at.size(); ++c) {
       const arma::uword i = order[at[c]];
-      summarise(&sums[i * lags], product_gaps, lags, at_an_end(i, lags, n), near[c]);
+      neighbour_sums(z, n, i, lags, &sums[c * lags]);
+      summarise(&sums[c * lags], product_gaps, lags, at_an_end(i, lags, n), near[c]);
     }
   }
 };
@@ -80,7 +82,8 @@ class matching {
         product_(lags + 1),
         head_(lags + 1),
         tail_(lags + 1),
-        sums_(n * lags),
+        sums_i_(lags),
+        sums_j_(lags),
         rank_(n) {
     const lag_profile start = lag_profile_of(z, n, lags);
     for (arma::uword h = 1; h <= lags; ++h) {
@@ -92,7 +95,6 @@ class matching {
       if (z[order[k]] != z[order[k - 1]]) boundaries_.push_back(k);
     }
     for (arma::uword k = 0; k < n; ++k) rank_[order[k]] = k;
-    for (arma::uword i = 0; i < n; ++i) neighbour_sums(z, n, i, lags, &sums_[i * lags]);
   }
 
   arma::uword boundaries() const { return boundaries_.size(); }
@@ -112,8 +114,8 @@ class matching {
       const arma::uword to = q + 1 < boundaries_.size() ? boundaries_[q + 1] : n_;
       lower_.offer(b - std::min(near, b - from), b, from, b, end_ranks_);
       upper_.offer(b, std::min(to, b + near), b, to, end_ranks_);
-      lower_.fill(sums_, order_, n_, lags_, product_);
-      upper_.fill(sums_, order_, n_, lags_, product_);
+      lower_.fill(z_, order_, n_, lags_, product_);
+      upper_.fill(z_, order_, n_, lags_, product_);
       const double d = z_[order_[b]] - z_[order_[b - 1]];
       for (std::size_t a = 0; a < lower_.at.size(); ++a) {
         const arma::uword i = order_[lower_.at[a]];
@@ -144,8 +146,10 @@ class matching {
       const arma::uword i = order_[e.lower];
       const arma::uword j = order_[e.upper];
       neighbourhood near_i, near_j;
-      summarise(&sums_[i * lags_], product_, lags_, at_an_end(i, lags_, n_), near_i);
-      summarise(&sums_[j * lags_], product_, lags_, at_an_end(j, lags_, n_), near_j);
+      neighbour_sums(z_, n_, i, lags_, sums_i_.data());
+      neighbour_sums(z_, n_, j, lags_, sums_j_.data());
+      summarise(sums_i_.data(), product_, lags_, at_an_end(i, lags_, n_), near_i);
+      summarise(sums_j_.data(), product_, lags_, at_an_end(j, lags_, n_), near_j);
       e.gain = gain(i, j, near_i, near_j);
       if (e.gain < found.gain) found = e;
       if (!(e.gain < -1e-9)) e.gain = 0.0;
@@ -156,7 +160,9 @@ class matching {
   void apply(const exchange& e, double* values) {
     const arma::uword i = order_[e.lower];
     const arma::uword j = order_[e.upper];
-    exchange_effect(i, j, z_[j] - z_[i], &sums_[i * lags_], &sums_[j * lags_], lags_, n_,
+    neighbour_sums(z_, n_, i, lags_, sums_i_.data());
+    neighbour_sums(z_, n_, j, lags_, sums_j_.data());
+    exchange_effect(i, j, z_[j] - z_[i], sums_i_.data(), sums_j_.data(), lags_, n_,
                     [&](arma::uword h, double product, double head, double tail) {
                       product_[h] += product;
                       head_[h] += head;
@@ -167,25 +173,9 @@ class matching {
     std::swap(order_[e.lower], order_[e.upper]);
     rank_[i] = e.upper;
     rank_[j] = e.lower;
-    refresh_neighbours_of(i);
-    refresh_neighbours_of(j);
   }
 
  private:
-  // The neighbour sums that include position p, after its value changed.
-  void refresh_neighbours_of(arma::uword p) {
-    for (arma::uword h = 1; h <= lags_; ++h) {
-      if (p >= h) {
-        const arma::uword q = p - h;
-        sums_[q * lags_ + h - 1] = (q >= h ? z_[q - h] : 0.0) + z_[p];
-      }
-      if (p + h < n_) {
-        const arma::uword q = p + h;
-        sums_[q * lags_ + h - 1] = z_[p] + (q + h < n_ ? z_[q + h] : 0.0);
-      }
-    }
-  }
-
   // The gain an exchange must come below to be kept.
   double kept_below() const {
     return shortlist_.size() == shortlist_size ? shortlist_.back().gain : -1e-9;
@@ -215,8 +205,8 @@ class matching {
   std::vector<arma::uword> boundaries_;
   side lower_, upper_;
   std::vector<exchange> shortlist_;
-  std::vector<double> sums_;       // neighbour_sums of every position, lags_ a position
-  std::vector<arma::uword> rank_;  // of each position, its index into the order
+  std::vector<double> sums_i_, sums_j_;  // the neighbour sums of an exchange's two positions
+  std::vector<arma::uword> rank_;        // of each position, its index into the order
   std::vector<arma::uword> end_ranks_;
   static constexpr std::size_t shortlist_size = 48;
 };

@@ -313,31 +313,31 @@ window and the exchanges were chosen on other series, \code{bench/studies/latent
 
 Global test at 5 \%, n = 300, 99 surrogates, other settings at their defaults; 500 series a size row, 250 a power row (standard error of a rate near 0.05: 0.010).\tabular{llllllll}{
    analysis \tab series \tab distinct values \tab role \tab latent \tab IAAFT \tab IAAFT size-corrected \tab time latent / IAAFT \cr
-   xi_acf \tab binary, AR(1) 0.3 \tab 2 \tab size \tab 0.044 \tab 0.120 \tab  \tab 1.24 \cr
-   xi_acf \tab binary, AR(1) 0.6 \tab 2 \tab size \tab 0.052 \tab 0.856 \tab  \tab 1.28 \cr
-   xi_acf \tab binary, AR(1) 0.9 \tab 2 \tab size \tab 0.048 \tab 1.000 \tab  \tab 1.32 \cr
-   xi_acf \tab binary, AR(2) 1.4 -0.7 \tab 2 \tab size \tab 0.042 \tab 1.000 \tab  \tab 1.28 \cr
+   xi_acf \tab binary, AR(1) 0.3 \tab 2 \tab size \tab 0.044 \tab 0.120 \tab  \tab 1.28 \cr
+   xi_acf \tab binary, AR(1) 0.6 \tab 2 \tab size \tab 0.052 \tab 0.856 \tab  \tab 1.27 \cr
+   xi_acf \tab binary, AR(1) 0.9 \tab 2 \tab size \tab 0.048 \tab 1.000 \tab  \tab 1.31 \cr
+   xi_acf \tab binary, AR(2) 1.4 -0.7 \tab 2 \tab size \tab 0.042 \tab 1.000 \tab  \tab 1.27 \cr
    xi_acf \tab 3-level, AR(1) 0.3 \tab 3 \tab size \tab 0.048 \tab 0.106 \tab  \tab 1.35 \cr
-   xi_acf \tab 3-level, AR(1) 0.6 \tab 3 \tab size \tab 0.052 \tab 0.540 \tab  \tab 1.38 \cr
-   xi_acf \tab 3-level, AR(1) 0.9 \tab 3 \tab size \tab 0.050 \tab 0.996 \tab  \tab 1.50 \cr
-   xi_acf \tab 3-level, AR(2) 1.4 -0.7 \tab 3 \tab size \tab 0.066 \tab 0.998 \tab  \tab 1.39 \cr
-   xi_acf \tab 5-level rounding, AR(1) 0.6 \tab 5 \tab size \tab 0.038 \tab 0.246 \tab  \tab 1.36 \cr
-   xi_acf \tab Poisson(2) counts, AR(1) 0.6 \tab 6 to 10 \tab size \tab 0.052 \tab 0.174 \tab  \tab 1.39 \cr
-   xi_acf \tab binomial(4, 0.3) counts, AR(1) 0.6 \tab 4 to 5 \tab size \tab 0.038 \tab 0.324 \tab  \tab 1.31 \cr
-   xi_acf \tab 7-level rounding, AR(2) 1.4 -0.7 (held out) \tab 5 to 7 \tab tuning \tab 0.046 \tab 0.898 \tab  \tab 1.38 \cr
+   xi_acf \tab 3-level, AR(1) 0.6 \tab 3 \tab size \tab 0.052 \tab 0.540 \tab  \tab 1.37 \cr
+   xi_acf \tab 3-level, AR(1) 0.9 \tab 3 \tab size \tab 0.050 \tab 0.996 \tab  \tab 1.49 \cr
+   xi_acf \tab 3-level, AR(2) 1.4 -0.7 \tab 3 \tab size \tab 0.066 \tab 0.998 \tab  \tab 1.38 \cr
+   xi_acf \tab 5-level rounding, AR(1) 0.6 \tab 5 \tab size \tab 0.038 \tab 0.246 \tab  \tab 1.40 \cr
+   xi_acf \tab Poisson(2) counts, AR(1) 0.6 \tab 6 to 10 \tab size \tab 0.052 \tab 0.174 \tab  \tab 1.44 \cr
+   xi_acf \tab binomial(4, 0.3) counts, AR(1) 0.6 \tab 4 to 5 \tab size \tab 0.038 \tab 0.324 \tab  \tab 1.36 \cr
+   xi_acf \tab 7-level rounding, AR(2) 1.4 -0.7 (held out) \tab 5 to 7 \tab tuning \tab 0.046 \tab 0.898 \tab  \tab 1.42 \cr
    xi_acf \tab binary TAR \tab 2 \tab power \tab 0.040 \tab 0.040 \tab 0.016 \tab 1.34 \cr
-   xi_acf \tab 3-level TAR \tab 3 \tab power \tab 0.064 \tab 0.076 \tab 0.032 \tab 1.34 \cr
+   xi_acf \tab 3-level TAR \tab 3 \tab power \tab 0.064 \tab 0.076 \tab 0.032 \tab 1.38 \cr
    xi_acf \tab binary NLMA \tab 2 \tab power \tab 0.064 \tab 0.032 \tab 0.008 \tab 1.34 \cr
-   xi_acf \tab 3-level NLMA \tab 3 \tab power \tab 0.568 \tab 0.520 \tab 0.372 \tab 1.34 \cr
+   xi_acf \tab 3-level NLMA \tab 3 \tab power \tab 0.568 \tab 0.520 \tab 0.372 \tab 1.36 \cr
    xi_acf \tab binary ARCH (exceeds its upper quartile) \tab 2 \tab power \tab 0.036 \tab 0.048 \tab 0.008 \tab 1.32 \cr
-   xi_acf \tab 3-level ARCH \tab 3 \tab power \tab 0.172 \tab 0.184 \tab 0.100 \tab 1.33 \cr
-   xi_ccf \tab pair of binary, AR(1) 0.6 \tab 2 \tab size \tab 0.038 \tab 0.052 \tab  \tab 1.33 \cr
+   xi_acf \tab 3-level ARCH \tab 3 \tab power \tab 0.172 \tab 0.184 \tab 0.100 \tab 1.35 \cr
+   xi_ccf \tab pair of binary, AR(1) 0.6 \tab 2 \tab size \tab 0.038 \tab 0.052 \tab  \tab 1.34 \cr
    xi_ccf \tab pair of 3-level, AR(2) 1.4 -0.7 \tab 3 \tab size \tab 0.050 \tab 0.098 \tab  \tab 1.44 \cr
-   xi_ccf \tab pair of Poisson(2), AR(1) 0.9 \tab 7 to 11 \tab size \tab 0.050 \tab 0.074 \tab  \tab 1.67 \cr
+   xi_ccf \tab pair of Poisson(2), AR(1) 0.9 \tab 7 to 11 \tab size \tab 0.050 \tab 0.074 \tab  \tab 1.73 \cr
 }
 
 
-Size-corrected IAAFT thresholds on p: binary 0.02, 3-level 0.02. 563 s on 2 core(s).
+Size-corrected IAAFT thresholds on p: binary 0.02, 3-level 0.02. 613 s on 2 core(s).
 }
 
 \section{Deterministic periodic signals}{

@@ -207,7 +207,7 @@ class matching {
   std::vector<exchange> shortlist_;
   std::vector<double> sums_i_, sums_j_;  // the neighbour sums of an exchange's two positions
   std::vector<arma::uword> rank_;        // of each position, its index into the order
-  std::vector<arma::uword> end_ranks_;
+  std::vector<arma::uword> end_ranks_;   // the end positions' indices, ascending, in a search
   static constexpr std::size_t shortlist_size = 48;
 };
 

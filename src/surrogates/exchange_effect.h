@@ -44,10 +44,13 @@ struct neighbourhood {
   double norm = 0.0;  // the square root of squared
   bool at_end = false;
 };
-inline void summarise(const double* sums, const std::vector<double>& product_gaps, arma::uword lags,
-                      bool at_end, neighbourhood& out) {
+
+// The neighbourhood of position i of z, its neighbour sums written to sums (lags values).
+inline void describe(const double* z, arma::uword n, arma::uword i, arma::uword lags,
+                     const std::vector<double>& product_gaps, double* sums, neighbourhood& out) {
+  neighbour_sums(z, n, i, lags, sums);
   out.sums = sums;
-  out.at_end = at_end;
+  out.at_end = at_an_end(i, lags, n);
   out.weighted = 0.0;
   out.squared = 0.0;
   for (arma::uword h = 1; h <= lags; ++h) {

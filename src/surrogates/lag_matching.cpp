@@ -56,9 +56,7 @@ struct side {
     sums.resize(at.size() * lags);
     near.resize(at.size());
     for (std::size_t c = 0; c < at.size(); ++c) {
-      const arma::uword i = order[at[c]];
-      neighbour_sums(z, n, i, lags, &sums[c * lags]);
-      summarise(&sums[c * lags], product_gaps, lags, at_an_end(i, lags, n), near[c]);
+      describe(z, n, order[at[c]], lags, product_gaps, &sums[c * lags], near[c]);
     }
   }
 };
@@ -146,10 +144,8 @@ class matching {
       const arma::uword i = order_[e.lower];
       const arma::uword j = order_[e.upper];
       neighbourhood near_i, near_j;
-      neighbour_sums(z_, n_, i, lags_, sums_i_.data());
-      neighbour_sums(z_, n_, j, lags_, sums_j_.data());
-      summarise(sums_i_.data(), product_, lags_, at_an_end(i, lags_, n_), near_i);
-      summarise(sums_j_.data(), product_, lags_, at_an_end(j, lags_, n_), near_j);
+      describe(z_, n_, i, lags_, product_, sums_i_.data(), near_i);
+      describe(z_, n_, j, lags_, product_, sums_j_.data(), near_j);
       e.gain = gain(i, j, near_i, near_j);
       if (e.gain < found.gain) found = e;
       if (!(e.gain < -1e-9)) e.gain = 0.0;

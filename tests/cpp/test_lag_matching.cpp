@@ -55,8 +55,7 @@ TEST(ExchangeGain, IsTheChangeOfTheSquaredDistance) {
     std::vector<double> sums(n * lags);
     std::vector<morva::neighbourhood> near(n);
     for (arma::uword i = 0; i < n; ++i) {
-      morva::neighbour_sums(z.data(), n, i, lags, &sums[i * lags]);
-      morva::summarise(&sums[i * lags], product, lags, morva::at_an_end(i, lags, n), near[i]);
+      morva::describe(z.data(), n, i, lags, product, &sums[i * lags], near[i]);
     }
     const double before = distance(now, target, lags);
     for (arma::uword i = 0; i < n; ++i) {

@@ -6,8 +6,11 @@
 
 #include <RcppArmadillo.h>
 
+#include <sys/resource.h>
 #include <time.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -18,8 +21,8 @@
 
 class r_host final : public morva::host {
  public:
+  // R's thread alone, or a thread count already checked by the R code.
   r_host() = default;
-  // A thread count already checked by the R code; 0 reads the option as threads() describes.
   explicit r_host(unsigned threads) : threads_(threads) {}
   // The same, with progress: R_NilValue, or an R function of one argument, `amount`, that
   // report_progress calls (the caller keeps it protected while the host lives).
@@ -58,24 +61,18 @@ class r_host final : public morva::host {
     eval_keeping_stream(call);
   }
 
-  // getOption("morva.threads"), a whole number >= 1; unset, R's own default (morva_threads() of
-  // R/threads.R: the cores R may use).
-  unsigned threads() const override {
-    if (threads_ > 0) return threads_;
-    const SEXP option = Rf_GetOption1(Rf_install("morva.threads"));
-    if (Rf_isNull(option)) {
-      const SEXP morva_threads = Rcpp::Environment::namespace_env("morva")["morva_threads"];
-      Rcpp::Shield<SEXP> most(Rf_ScalarInteger(1024));
-      Rcpp::Shield<SEXP> call(Rf_lang2(morva_threads, most));
-      return Rcpp::as<unsigned>(Rcpp::Shield<SEXP>(eval_keeping_stream(call)));
+  unsigned threads() const override { return threads_; }
+
+  // The physical memory, or less where the process's address space or data segment is limited.
+  double memory_limit() const override {
+    double limit = static_cast<double>(sysconf(_SC_PHYS_PAGES)) * sysconf(_SC_PAGE_SIZE);
+    for (int resource : {RLIMIT_AS, RLIMIT_DATA}) {
+      rlimit bound;
+      if (getrlimit(resource, &bound) == 0 && bound.rlim_cur != RLIM_INFINITY) {
+        limit = std::min(limit, static_cast<double>(bound.rlim_cur));
+      }
     }
-    const double value = Rf_length(option) == 1 && (Rf_isInteger(option) || Rf_isReal(option))
-                             ? Rf_asReal(option)
-                             : NA_REAL;
-    if (!(value >= 1 && value <= 1024 && value == std::floor(value))) {
-      Rcpp::stop("C++ Error: option 'morva.threads' must be a whole number from 1 to 1024.");
-    }
-    return static_cast<unsigned>(value);
+    return limit;
   }
 
  private:
@@ -120,7 +117,7 @@ class r_host final : public morva::host {
   }
 
   std::int64_t next_look_ = 0;
-  unsigned threads_ = 0;
+  unsigned threads_ = 1;
   SEXP progress_ = R_NilValue;
   morva::progress_throttle progress_gate_{250, milliseconds()};
 };

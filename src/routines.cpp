@@ -3,10 +3,13 @@
 // arguments (with the helpers and conventions of boundary.h, in the order in which the generated
 // wrappers converted them, which decides the message when several are invalid), runs one
 // computation of the core with R as its host and converts the result; Rcpp's generated wrappers
-// around them open the random-stream scope and turn every exception into an R condition.
+// around them open the random-stream scope and turn every exception into an R condition. Every
+// setting comes from the arguments, never from R's options, and every routine runs on R's thread
+// alone.
 #include "boundary.h"
 #include "r_host.h"
 #include "registered/registered_routines.h"
+#include "registered/result_memory.h"
 #include "surrogates/iaaft.h"
 #include "xi/xi_coefficient.h"
 
@@ -19,6 +22,7 @@ SEXP surrogate_iaaft_cpp(SEXP x, SEXP n_surr, SEXP max_iter) {
   const int iterations = Rcpp::as<int>(max_iter);
   const int count = Rcpp::as<int>(n_surr);
   r_host host;
+  morva::check_result_memory({static_cast<double>(Rf_xlength(x_values)) * count}, host);
   const arma::mat result = morva::surrogate_iaaft(series_view(x_values), count, iterations, host);
   return protected_r_value(result);
 }
@@ -30,8 +34,7 @@ SEXP compute_xi_acf_maxstat_cpp(SEXP x, SEXP max_lag, SEXP n_surr, SEXP max_iter
   const int count = Rcpp::as<int>(n_surr);
   const int lag = Rcpp::as<int>(max_lag);
   Rcpp::Shield<SEXP> x_values(doubles(x));
-  // On R's thread alone, as it always ran: it never reads the thread option.
-  r_host host(1);
+  r_host host;
   const morva::xi_acf_result result =
       morva::xi_acf_maxstat(series_view(x_values), lag, count, iterations, host);
   return protected_r_list({"xi_empirical", "max_statistic_dist", "pointwise_dist"},
@@ -49,8 +52,7 @@ SEXP compute_xi_ccf_maxstat_cpp(SEXP x, SEXP y, SEXP max_lag, SEXP n_surr, SEXP 
   const int lag = Rcpp::as<int>(max_lag);
   Rcpp::Shield<SEXP> y_values(doubles(y));
   Rcpp::Shield<SEXP> x_values(doubles(x));
-  // On R's thread alone, as it always ran: it never reads the thread option.
-  r_host host(1);
+  r_host host;
   const morva::xi_ccf_result result = morva::xi_ccf_maxstat(
       series_view(x_values), series_view(y_values), lag, count, iterations, both, host);
   return protected_r_list({"xi_emp_x_leads", "xi_emp_y_leads", "max_dist_lag0", "max_dist_lagged"},

@@ -4,6 +4,7 @@
 #ifndef MORVA_CORE_HOST_H
 #define MORVA_CORE_HOST_H
 
+#include <limits>
 #include <string>
 
 namespace morva {
@@ -29,6 +30,10 @@ class host {
   // How many threads a computation may run on, the calling one included. Only the calling thread
   // calls the host; the others work on what it has drawn for them.
   virtual unsigned threads() const { return 1; }
+
+  // The most memory, in bytes, that the process can hold at once: results that need more are
+  // refused before they are allocated, instead of being filled until the system runs out.
+  virtual double memory_limit() const { return std::numeric_limits<double>::infinity(); }
 
   // Tells the host that `done` of `total` units of a long computation (surrogates, as a rule) are
   // finished. Called from the calling thread only, as often as is convenient; the host decides how

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "analyses/lagged_analysis.h"
+#include "registered/result_memory.h"
 #include "xi/xi_coefficient.h"
 
 namespace morva {
@@ -105,6 +106,8 @@ xi_acf_result xi_acf_maxstat(const arma::vec& x, int max_lag, int n_surr, int ma
                "C++ Error: Time series length 'n' must be strictly greater than 'max_lag + 1'.",
                rng);
   const arma::uword lags = static_cast<arma::uword>(max_lag);
+  const double surrogates = static_cast<double>(n_surr);
+  check_result_memory({double(lags), double(lags) * surrogates, surrogates}, rng);
   lagged_request request = registered_request(null_kind::independent, n_surr, max_iter);
   for (arma::uword lag = 1; lag <= lags; ++lag) request.surrogates.push_back({0, 0, lag, 0});
   request.groups = 1;
@@ -123,9 +126,11 @@ xi_acf_result xi_acf_maxstat(const arma::vec& x, int max_lag, int n_surr, int ma
     out.xi_empirical = data_statistics(X, request, rng);
   }
   // The pointwise matrix is the one result that can exceed the element limit; created first, its
-  // size failure comes before n_surr doubles are committed to the maxima.
-  out.pointwise_dist.zeros(lags, static_cast<arma::uword>(n_surr));
-  out.max_statistic_dist.zeros(static_cast<arma::uword>(n_surr));
+  // size failure comes before n_surr doubles are committed to the maxima. Every surrogate writes
+  // its own entries, so nothing is filled in advance: a fill would touch all the memory before the
+  // first look for an interrupt.
+  out.pointwise_dist.set_size(lags, static_cast<arma::uword>(n_surr));
+  out.max_statistic_dist.set_size(static_cast<arma::uword>(n_surr));
   surrogate_statistics(X, request, rng, [&](arma::uword s, const double* values) {
     double largest = -1.0;
     for (arma::uword lag = 0; lag < lags; ++lag) {
@@ -142,6 +147,9 @@ xi_ccf_result xi_ccf_maxstat(const arma::vec& x, const arma::vec& y, int max_lag
   const arma::uword n = x.n_elem;
   check_counts(max_lag, -1, n_surr, n, "C++ Error: Time series length is too short.", rng);
   const arma::uword lags = static_cast<arma::uword>(max_lag + 1);
+  const double surrogates = static_cast<double>(n_surr);
+  check_result_memory({double(lags), bidirectional ? double(lags) : 0.0, surrogates, surrogates},
+                      rng);
   lagged_request request = registered_request(null_kind::shared_phases, n_surr, max_iter);
   request.empirical = pair_items(lags, bidirectional);
   // Lag 0 enters the surrogates' maxima even when the empirical stage has no lag at all.
@@ -170,8 +178,8 @@ xi_ccf_result xi_ccf_maxstat(const arma::vec& x, const arma::vec& y, int max_lag
     pair.col(0) = x;
     pair.col(1) = y;
   }
-  out.max_dist_lag0.zeros(static_cast<arma::uword>(n_surr));
-  out.max_dist_lagged.zeros(static_cast<arma::uword>(n_surr));
+  out.max_dist_lag0.set_size(static_cast<arma::uword>(n_surr));
+  out.max_dist_lagged.set_size(static_cast<arma::uword>(n_surr));
   group_maxima(pair, request, true, rng, out.max_dist_lag0, out.max_dist_lagged);
   return out;
 }
@@ -182,6 +190,8 @@ xi_matrix_result xi_matrix_maxstat(const arma::mat& X, int max_lag, int n_surr, 
   const arma::uword k = X.n_cols;
   check_counts(max_lag, -1, n_surr, t, "C++ Error: Time series length is too short.", rng);
   const arma::uword lags = static_cast<arma::uword>(max_lag + 1);
+  const double surrogates = static_cast<double>(n_surr);
+  check_result_memory({double(k) * double(k) * double(lags), surrogates, surrogates}, rng);
 
   xi_matrix_result out;
   out.xi_emp.zeros(k, k, lags);
@@ -204,8 +214,8 @@ xi_matrix_result xi_matrix_maxstat(const arma::mat& X, int max_lag, int n_surr, 
       out.xi_emp(item.lead, item.follow, item.lag) = xi[c];
     }
   }
-  out.max_dist_lag0.zeros(static_cast<arma::uword>(n_surr));
-  out.max_dist_lagged.zeros(static_cast<arma::uword>(n_surr));
+  out.max_dist_lag0.set_size(static_cast<arma::uword>(n_surr));
+  out.max_dist_lagged.set_size(static_cast<arma::uword>(n_surr));
   request.surrogates = matrix_items(k, std::max<arma::uword>(lags, 1), false);
   request.groups = 2;
   request.one_set_at_a_time = k < 2;

@@ -1,8 +1,8 @@
 // A host for the core that replays a fixed list of uniform draws, so that tests can state exactly
 // which values the computations receive and check how many they took. It counts the core's checks
 // for an interrupt and can answer one of them with an interrupt, as R's host does when the user
-// presses Ctrl-C, says how many threads the computations may use (one unless told), and keeps the
-// progress reports.
+// presses Ctrl-C, says how many threads the computations may use (one unless told) and how much
+// memory the process has (no limit unless told), and keeps the progress reports.
 #ifndef MORVA_TESTS_SCRIPTED_HOST_H
 #define MORVA_TESTS_SCRIPTED_HOST_H
 
@@ -56,6 +56,9 @@ class scripted_host : public morva::host {
   unsigned threads() const override { return threads_; }
   void allow_threads(unsigned threads) { threads_ = threads; }
 
+  double memory_limit() const override { return memory_limit_; }
+  void limit_memory(double bytes) { memory_limit_ = bytes; }
+
   std::size_t used() const { return used_; }
   std::size_t checks() const { return checks_; }
 
@@ -65,6 +68,7 @@ class scripted_host : public morva::host {
   std::size_t checks_ = 0;
   std::size_t interrupt_at_ = std::numeric_limits<std::size_t>::max();
   unsigned threads_ = 1;
+  double memory_limit_ = std::numeric_limits<double>::infinity();
   std::vector<std::pair<unsigned long long, unsigned long long>> reports_;
 };
 

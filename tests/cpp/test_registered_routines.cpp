@@ -1,11 +1,14 @@
 // The registered cross-correlation and matrix routines against a plain composition of the xi
 // coefficient on freshly copied segments and one multivariate surrogate per draw: on random
 // tie-heavy inputs (and for the matrix, tie-heavy columns beside continuous ones) both must give
-// identical values and take identical draws, in the same order.
+// identical values and take identical draws, in the same order. And all three refuse results
+// beyond the memory the process has before they draw.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "registered/registered_routines.h"
@@ -181,3 +184,42 @@ TEST(RegisteredRoutines, MatrixEqualsThePlainComposition) {
 }
 
 }  // namespace
+
+// Results that need more memory than the process has (counted with their copies into R) are
+// refused before anything is allocated or drawn; at the limit they are made.
+TEST(RegisteredRoutines, RefuseResultsBeyondTheMemoryLimitBeforeAnyDraw) {
+  std::mt19937 gen(2812);
+  const arma::vec x = tie_heavy(12, gen);
+  const arma::vec y = tie_heavy(12, gen);
+  const arma::mat X = arma::join_rows(x, y);
+  struct routine_case {
+    const char* name;
+    double bytes;  // 16 per element of the results: the core's and R's copies
+    std::function<void(scripted_host&)> run;
+  };
+  const std::vector<routine_case> cases = {
+      {"acf", 16.0 * (3 + 3 * 40 + 40),
+       [&](scripted_host& rng) { morva::xi_acf_maxstat(x, 3, 40, 2, rng); }},
+      {"ccf", 16.0 * (3 + 3 + 40 + 40),
+       [&](scripted_host& rng) { morva::xi_ccf_maxstat(x, y, 2, 40, 2, true, rng); }},
+      {"matrix", 16.0 * (2 * 2 * 3 + 40 + 40),
+       [&](scripted_host& rng) { morva::xi_matrix_maxstat(X, 2, 40, 2, rng); }},
+  };
+  for (const routine_case& c : cases) {
+    scripted_host refused;
+    refused.limit_memory(c.bytes - 1);
+    EXPECT_THROW(
+        try { c.run(refused); } catch (const host_stop& e) {
+          EXPECT_EQ(std::string(e.what()).rfind("C++ Error: cannot allocate the results", 0), 0u)
+              << c.name;
+          throw;
+        },
+        host_stop)
+        << c.name;
+    EXPECT_EQ(refused.used(), 0u) << c.name;
+
+    scripted_host made(uniform_draws(gen, 20000));
+    made.limit_memory(c.bytes);
+    EXPECT_NO_THROW(c.run(made)) << c.name;
+  }
+}

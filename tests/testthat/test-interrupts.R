@@ -16,12 +16,16 @@ slow_calls <- function() {
       .Call("_morva_compute_xi_ccf_maxstat_cpp", x, rev(x), 100L, 100000L, 100L, TRUE,
             PACKAGE = "morva")
     }),
-    # On two threads: the calling thread draws and looks for the limit, the other stops with it.
     matrix = list(unit = 511, n_surr = 100000, call = function() {
-      old <- options(morva.threads = 2)
-      on.exit(options(old))
       .Call("_morva_compute_xi_matrix_maxstat_cpp", matrix(x, 1024), 20L, 100000L, 100L,
             PACKAGE = "morva")
+    }),
+    # On two threads: the calling thread draws and looks for the limit, the other stops with it.
+    analysis = list(unit = 4096, n_surr = 100000, call = function() {
+      old <- options(morva.threads = 2)
+      on.exit(options(old))
+      xi_acf(x, max_lag = 20, n_surr = 100000, neighbours = 1, magnitudes = FALSE,
+             end_match = FALSE)
     })
   )
 }

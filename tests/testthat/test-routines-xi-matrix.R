@@ -116,26 +116,21 @@ test_that("the five routines are registered first, in table order, with their ar
                     names(counts)[-(1:5)]))
 })
 
-test_that("surrogates on one thread or several give the same values and draws", {
+test_that("the routine reads no option: any morva.threads, a bad one too, gives the same result", {
   set.seed(20261216)
   X <- matrix(rnorm(80 * 3), 80, 3)
   tied <- X
   tied[1:2, 2] <- 0.5
-  on_threads <- function(threads, data) {
+  with_threads_option <- function(threads, data) {
     old <- options(morva.threads = threads)
     on.exit(options(old))
     run_from_seed(77, matrix_routine(data, 2L, 9L, 20L))
   }
   for (data in list(X, tied)) {
-    one <- on_threads(1L, data)
-    expect_identical(on_threads(2, data), one)
-    expect_identical(on_threads(3L, data), one)
-  }
-  for (bad in list(0, 1.5, "2", c(1, 2), NA_integer_)) {
-    old <- options(morva.threads = bad)
-    expect_error(matrix_routine(X, 1L, 2L, 5L),
-                 "C++ Error: option 'morva.threads' must be a whole number from 1 to 1024.",
-                 fixed = TRUE)
-    options(old)
+    unset <- with_threads_option(NULL, data)
+    expect_false(inherits(unset$value, "error"))
+    for (option in list(1L, 2, 0, 1.5, "2", c(1, 2), NA_integer_, 1e6)) {
+      expect_identical(with_threads_option(option, data), unset, label = deparse(option))
+    }
   }
 })

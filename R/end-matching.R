@@ -34,18 +34,18 @@ smooth_length <- function(len) {
   len == 1
 }
 
-# The rows a..b to analyse: among the stretches of at least `keep` (a share) of the n rows whose
-# length has only the prime factors 2, 3, 5 and 7 (so that the surrogates' transforms stay fast),
-# cutting at most `tries` rows at either end, the one whose ends match best. All rows when the
-# series is too short to cut.
 # The rows an analysis uses: the best-matching stretch when end_match is TRUE, else all of them;
 # refused when they are too few for max_lag. `arg` names the series in the message.
 analysed_rows <- function(X, end_match, max_lag, arg, call) {
   rows <- if (end_match) end_matched_rows(X) else seq_len(NROW(X))
-  check_long_enough(length(rows), max_lag, paste("the end-matched stretch of", arg), call)
+  check_long_enough(length(rows), max_lag, paste0("the end-matched stretch of `", arg, "`"), call)
   rows
 }
 
+# The rows a..b to analyse: among the stretches of at least `keep` (a share) of the n rows whose
+# length has only the prime factors 2, 3, 5 and 7 (so that the surrogates' transforms stay fast),
+# cutting at most `tries` rows at either end, the one whose ends match best. All rows when the
+# series is too short to cut.
 end_matched_rows <- function(X, keep = 0.9, tries = 300) {
   X <- as.matrix(X)
   n <- nrow(X)

@@ -85,12 +85,22 @@ as_series <- function(x, arg, call = sys.call(-1)) {
     fail(call, "`", arg, "` must be a single series, but it has dimensions ",
          paste(d, collapse = " x "))
   }
+  check_series_length(length(x), arg, call)
   missing <- sum(is.na(x))
   if (missing > 0) {
     fail(call, "`", arg, "` has ", missing, " missing value(s) (NA or NaN); remove or fill them ",
          "before the analysis")
   }
   as.double(x)
+}
+
+# The native routines count a series' values in 32-bit integers. Checked on the length alone, before
+# anything reads the values: a compact sequence such as 1:3e9 would otherwise be expanded first.
+check_series_length <- function(n, arg, call) {
+  if (n > .Machine$integer.max) {
+    fail(call, "`", arg, "` has ", format(n, scientific = FALSE), " values; a series may have at ",
+         "most ", .Machine$integer.max)
+  }
 }
 
 # A multivariate series as a double matrix with one named column per series. Accepts numeric
@@ -139,11 +149,13 @@ check_same_length <- function(x, y, call = sys.call(-1)) {
   }
 }
 
-# The routines compare segments down to two values at the largest lag.
-check_long_enough <- function(n, max_lag, arg, call = sys.call(-1)) {
+# The routines compare segments down to two values at the largest lag. `what` names the series in
+# the message: an argument in backticks, or a phrase such as "the residuals of `x`".
+check_long_enough <- function(n, max_lag, what, call = sys.call(-1)) {
   if (n < max_lag + 2) {
-    fail(call, "`", arg, "` has ", n, " time points, too few for max_lag = ", max_lag,
-         ": it needs at least max_lag + 2 = ", max_lag + 2)
+    fail(call, what, " has ", n, " time points, too few for max_lag = ", max_lag,
+         ": it needs at least max_lag + 2 = ", max_lag + 2,
+         if (n >= 3) paste0("; give `max_lag` of at most ", n - 2))
   }
 }
 
@@ -160,6 +172,6 @@ check_analysis_settings <- function(n, max_lag, n_surr, max_iter, alpha, min_lag
     max_iter = check_count(max_iter, "max_iter", call = call),
     alpha = check_alpha(alpha, call)
   )
-  check_long_enough(n, settings$max_lag, arg, call)
+  check_long_enough(n, settings$max_lag, paste0("`", arg, "`"), call)
   settings
 }

@@ -195,8 +195,9 @@
 #'
 #' @param x A numeric vector or univariate time series without missing values, at least `max_lag +
 #'   2` long.
-#' @param max_lag Largest lag, a whole number >= 1; by default 5 (at most `n - 2`). Longer windows
-#'   cost power: a dependence at a short lag is diluted among the maxima of many lags.
+#' @param max_lag Largest lag, a whole number >= 1; by default 5 (at most `n - 2`, and under `null =
+#'   "residuals"` at most the number of residuals less 2). Longer windows cost power: a dependence
+#'   at a short lag is diluted among the maxima of many lags.
 #' @param n_surr Number of surrogates, a whole number >= 0. The smallest attainable p-value is `1 /
 #'   (n_surr + 1)`, so `n_surr` must be at least `1 / alpha - 1` for any lag to be significant.
 #' @param max_iter Largest number of IAAFT refinement rounds per surrogate, a whole number >= 0.
@@ -290,7 +291,9 @@ xi_acf <- function(x, max_lag = NULL, n_surr = 199, max_iter = 100, alpha = 0.05
   if (null == "residuals") {
     fit <- ar_residuals(v, surrogate_scale, call)
     analysed <- fit$residuals
-    check_long_enough(length(analysed), s$max_lag, "the residuals of x", call)
+    # The default lags fit the series; its residuals are shorter by the fit's order.
+    if (is.null(max_lag)) s$max_lag <- max(1L, min(s$max_lag, length(analysed) - 2L))
+    check_long_enough(length(analysed), s$max_lag, "the residuals of `x`", call)
     s$ar_order <- fit$order
     s$rows <- seq_len(length(analysed)) + fit$order
     s$null_kind <- "permutation"

@@ -127,9 +127,10 @@ xi_test <- function(x, y, alternative = "greater", method = c("asymptotic", "per
   data_name <- paste(deparse1(substitute(x)), "and", deparse1(substitute(y)))
   check_test_pair(x, y, call)
   check_alternative(alternative, call)
-  ties <- match.arg(ties)
+  ties <- match_choice(ties, "ties", call)
   neighbours <- check_neighbours(neighbours, call)
-  method <- if (missing(method) && neighbours > 1) "permutation" else match.arg(method)
+  method <- if (missing(method) && neighbours > 1) "permutation" else
+    match_choice(method, "method", call)
   if (method == "asymptotic" && neighbours > 1) {
     fail(call, "`method = \"asymptotic\"` is only for Chatterjee's xi (`neighbours = 1`); the ",
          "boosted xi with `neighbours = ", neighbours, "` is tested by `method = \"permutation\"`")
@@ -138,6 +139,7 @@ xi_test <- function(x, y, alternative = "greater", method = c("asymptotic", "per
   aligned <- align_series(x, y, call)
   n <- length(aligned$x)
   if (n < 2) fail(call, "`x` and `y` must have at least 2 values, not ", n)
+  check_neighbours_for_pairs(neighbours, n, call)
   if (length(unique(aligned$y)) < 2) {
     fail(call, "`y` is constant, so xi is undefined and there is nothing to test")
   }

@@ -94,6 +94,21 @@ test_that("the residual null permutes the residuals of the AR fit", {
   expect_output(print(got$value), sprintf("permutations of the residuals of an AR\\(%d\\)", fit$order))
 })
 
+test_that("under the residual null the default lags fit the residuals, which are fewer", {
+  for (seed in c(3, 7)) {
+    set.seed(seed)
+    x <- rnorm(6) # ar() fits order 1 (seed 3) or 2 (seed 7): 5 or 4 residuals
+    got <- xi_acf(x, null = "residuals", n_surr = 9)
+    residuals <- 6 - got$settings$ar_order
+    expect_gt(got$settings$ar_order, 0)
+    expect_identical(got$lag, seq_len(residuals - 2), label = paste("seed", seed))
+    # Lags asked for are kept, and refused in plain words when the residuals are too few.
+    expect_error(xi_acf(x, null = "residuals", max_lag = 4),
+                 sprintf(paste0("^the residuals of `x` has %d time points, too few for max_lag = 4",
+                                ": .*; give `max_lag` of at most %d$"), residuals, residuals - 2))
+  }
+})
+
 test_that("both cross nulls give the data's own statistics and differ in their maxima", {
   set.seed(68)
   p <- tied_pair(100)
@@ -120,7 +135,10 @@ test_that("the residual null takes series that ar() cannot fit as the surrogate 
     list(data = rep(3, 30), like = rep(3, 30), scale = "normal_scores"),
     # Values whose squares overflow: the same residuals up to a power of two, so the same ranks.
     list(data = v * 2^1000, like = v, scale = "data"),
-    list(data = v * 2^-1000, like = v, scale = "data")
+    list(data = v * 2^-1000, like = v, scale = "data"),
+    # Near the largest double, where the nearest power of two (2^1024) is not finite.
+    list(data = v / max(abs(v)) * 1.5 * 2^1023, like = v / max(abs(v)) * 1.5, scale = "data"),
+    list(data = -v / max(abs(v)) * 1.5 * 2^1023, like = -v / max(abs(v)) * 1.5, scale = "data")
   )
   for (case in cases) {
     label <- format(case$data[1])

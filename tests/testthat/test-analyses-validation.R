@@ -10,7 +10,7 @@ test_that("bad arguments are refused with clear messages and cost no draw", {
     list(quote(xi_cor(factor(1:3), 1:3)), "not factor"),
     list(quote(xi_cor(1:3, 1:4)), "same length, not 3 and 4"),
     list(quote(xi_cor(1, 2)), "at least 2 values"),
-    list(quote(xi_acf(x, max_lag = 9)), "10 time points, too few for max_lag = 9: it needs at least max_lag \\+ 2 = 11"),
+    list(quote(xi_acf(x, max_lag = 9)), "^`x` has 10 time points, too few for max_lag = 9: it needs at least max_lag \\+ 2 = 11; give `max_lag` of at most 8$"),
     list(quote(xi_acf(x, max_lag = 2.5)), "`max_lag` must be a single whole number >= 1, not 2.5"),
     list(quote(xi_acf(x, max_lag = 0)), "`max_lag` must be a single whole number >= 1, not 0"),
     list(quote(xi_acf(x, n_surr = -1)), "`n_surr` must be a single whole number >= 0, not -1"),

@@ -8,7 +8,8 @@
 #' result as a heat map of the cross pairs by lag, one facet per family, in the colours of
 #' `plot()` and with its marks: a dot on the significant cells, a cross on cells without a
 #' statistic. The subtitle gives the answer of the global test: its p-value, the decision at
-#' `alpha` and what declared it.
+#' `alpha` and what declared it. Series names longer than 20 characters are shortened around
+#' "..." in the panels and titles of cross analyses (the results keep them whole).
 #'
 #' @param object An `xi_acf`, `xi_ccf` or `xi_matrix` object.
 #' @param ... Ignored.
@@ -37,6 +38,7 @@ autoplot.xi_acf <- function(object, ...) {
 #' @rdname autoplot.xi
 #' @exportS3Method ggplot2::autoplot
 autoplot.xi_ccf <- function(object, ...) {
+  object <- with_figure_names(object)
   df <- as.data.frame(object)
   d <- dimnames(object$xi)
   label <- function(direction, family) paste0(direction, " (", family, ")")
@@ -52,6 +54,7 @@ autoplot.xi_ccf <- function(object, ...) {
 #' @exportS3Method ggplot2::autoplot
 autoplot.xi_matrix <- function(object, ...) {
   need_ggplot2()
+  object <- with_figure_names(object)
   df <- heat_frame(object)
   col <- heat_colours()
   zlim <- range(0, df$xi, na.rm = TRUE, finite = TRUE)
@@ -130,7 +133,8 @@ lag_bars <- function(df, object, title, columns, note = NULL) {
                                  name = NULL, drop = TRUE) +
     ggplot2::scale_x_continuous(breaks = lag_ticks(unique(df$lag))) +
     ggplot2::facet_wrap(~panel, ncol = columns, scales = "free_y") +
-    ggplot2::labs(x = "Lag", y = "xi", title = title, subtitle = wrapped(global_answer(object)),
+    ggplot2::labs(x = "Lag", y = "xi", title = wrapped(title),
+                  subtitle = wrapped(global_answer(object)),
                   caption = marks_caption(lines)) +
     ggplot2::theme(legend.position = "bottom", plot.title.position = "plot",
                    plot.caption.position = "plot",

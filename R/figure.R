@@ -57,12 +57,22 @@ draw_frame <- function(frame) {
   invisible(drawn$rect)
 }
 
-# Words of `text` in lines no wider than the device (less a small margin).
+# Words of `text` in lines no wider than the device (less a small margin); a word wider than a
+# line on its own (a long series name) keeps its ends around "...".
 wrap_to_width <- function(text, width, cex, font = 1) {
-  words <- strsplit(text, " ", fixed = TRUE)[[1]]
   fits <- function(s) {
     graphics::strwidth(s, units = "inches", cex = cex, font = font) <= 0.96 * width
   }
+  fitted_word <- function(word) {
+    shown <- word
+    characters <- nchar(word)
+    while (!fits(shown) && characters > 4) {
+      characters <- characters - 1
+      shown <- short_names(word, characters)
+    }
+    shown
+  }
+  words <- vapply(strsplit(text, " ", fixed = TRUE)[[1]], fitted_word, "", USE.NAMES = FALSE)
   lines <- character()
   current <- character()
   for (w in words) {
@@ -86,4 +96,59 @@ legend_columns <- function(entries, width) {
   char <- graphics::strwidth("0", units = "inches", cex = cex)
   column <- text + 4.5 * char
   max(1, min(length(entries), floor((0.96 * width - char) / column)))
+}
+
+# Series names in figures are at most this many characters long, so that row labels, panel titles
+# and facet strips leave the panels their room; the results keep the full names.
+figure_name_width <- 20
+
+# Names shortened to at most `width` characters around "...": a shortened name keeps both its ends
+# where that keeps the names apart, else its start, else its end; names that still coincide are
+# numbered.
+short_names <- function(names, width = figure_name_width) {
+  long <- nchar(names) > width
+  if (!any(long)) return(names)
+  keep <- width - 3
+  head <- function(n) substr(names, 1, n)
+  tail <- function(n) substring(names, nchar(names) - n + 1)
+  shapes <- list(paste0(head(ceiling(keep / 2)), "...", tail(floor(keep / 2))),
+                 paste0(head(keep), "..."), paste0("...", tail(keep)))
+  for (shape in shapes) {
+    short <- names
+    short[long] <- shape[long]
+    if (!anyDuplicated(short)) return(short)
+  }
+  short[long] <- shapes[[1]][long]
+  distinct_labels(short)
+}
+
+# The copy of a cross analysis (with_figure_names()) with the longest names, at most
+# figure_name_width characters, for which fits(copy) holds; names of 6 characters where none does.
+with_fitting_names <- function(x, fits) {
+  for (width in seq(figure_name_width, 6, by = -2)) {
+    shown <- with_figure_names(x, width)
+    if (fits(shown)) break
+  }
+  shown
+}
+
+# A copy of a cross analysis whose series go by their short names, in its series and in the
+# dimnames of its arrays, so that every label a figure builds from them (titles, row labels,
+# panels, the answer of the global test) is short.
+with_figure_names <- function(x, width = figure_name_width) {
+  if (inherits(x, "xi_ccf")) {
+    x$series[] <- short_names(x$series, width)
+    relabelled <- list(direction = direction_labels(x$series))
+  } else {
+    short <- short_names(dimnames(x$xi)$lead, width)
+    relabelled <- list(lead = short, follow = short)
+  }
+  for (field in names(x)) {
+    labels <- dimnames(x[[field]])
+    for (dim in intersect(names(relabelled), names(labels))) {
+      labels[[dim]] <- relabelled[[dim]][seq_along(labels[[dim]])]
+    }
+    if (!is.null(labels)) dimnames(x[[field]]) <- labels
+  }
+  x
 }

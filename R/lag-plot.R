@@ -5,6 +5,11 @@
 
 plot_colours <- c(bar = "grey30", significant = "#009E73", pointwise = "#0072B2")
 
+# Bar panels draw at this share of the device's text size; their titles shrink, to fit, down to
+# this share of that.
+bar_panel_cex <- 0.85
+smallest_title_cex <- 0.7
+
 # panels: a list of list(title, xi, significant, thresholds, note); thresholds is a list of lines,
 # each list(kind = "pointwise", x, y), a dashed line through one value per lag. `...` holds the
 # user's graphical parameters: `main` titles the figure, the others go to every panel, over the
@@ -26,13 +31,12 @@ bar_figure <- function(x, panels, grid, title, ...) {
   graphics::par(omi = frame$omi, mgp = c(1.5, 0.45, 0), tcl = -0.3)
   # The bottom row is taller by the lines of its axis title, so that its data region is as tall
   # as the other rows'.
-  panel_cex <- 0.85
-  axis_title <- (panel_margins(TRUE)[1] - panel_margins(FALSE)[1]) * panel_cex *
+  axis_title <- (panel_margins(TRUE)[1] - panel_margins(FALSE)[1]) * bar_panel_cex *
     graphics::par("cin")[2]
   row <- (graphics::par("din")[2] - sum(frame$omi[c(1, 3)]) - axis_title) / grid[1]
   graphics::layout(matrix(seq_len(prod(grid)), grid[1], byrow = TRUE),
                    heights = c(rep(row, grid[1] - 1), row + axis_title))
-  graphics::par(cex = panel_cex)
+  graphics::par(cex = bar_panel_cex)
   for (i in seq_along(panels)) {
     bottom_row <- i > length(panels) - grid[2]
     lag_panel(x$lag, panels[[i]], if (bottom_row) lag_axis_label(x$settings$tsp) else "",
@@ -106,11 +110,23 @@ lag_panel <- function(lag, panel, xlab, bar_col, user) {
   }
 }
 
-# A text size, relative to the current one, at which `text` fits `room` inches (not below 0.7).
+# A text size, relative to the current one, at which `text` fits `room` inches (not below
+# smallest_title_cex).
 fitting_cex <- function(text, font, room) {
   if (!nzchar(text)) return(1)
   width <- graphics::strwidth(text, units = "inches", font = font)
-  max(0.7, min(1, 0.97 * room / width))
+  max(smallest_title_cex, min(1, 0.97 * room / width))
+}
+
+# Whether the titles of bar panels in `columns` columns fit their panels (the panel's width less
+# its left margin) at the smallest size that fitting_cex() gives them; measured on the open device
+# before bar_figure() sets it up.
+panel_titles_fit <- function(titles, columns) {
+  room <- graphics::par("din")[1] / columns -
+    panel_margins(FALSE)[2] * bar_panel_cex * graphics::par("cin")[2]
+  width <- graphics::strwidth(titles, units = "inches", font = 2,
+                              cex = bar_panel_cex * smallest_title_cex)
+  all(width <= 0.97 * room)
 }
 
 # Whole-number lags as ticks, at most about six of them.

@@ -32,8 +32,17 @@ pair_values <- function(what, pairs, family) {
 
 heat_figure <- function(x, col, ...) {
   user <- list(...)
-  d <- dimnames(x$xi)
+  panel_cex <- 0.85
+  label_cex <- 0.85
+  labels_width <- function(shown) {
+    max(graphics::strwidth(cross_pairs(shown)$label, units = "inches",
+                           cex = panel_cex * label_cex)) + 0.2
+  }
+  # The row labels take at most 40 % of the device's width, the series' names shortened to fit.
+  x <- with_fitting_names(x, function(shown) labels_width(shown) <= 0.4 * graphics::par("din")[1])
   pairs <- cross_pairs(x)
+  label_width <- labels_width(x)
+  d <- dimnames(x$xi)
   lags <- as.integer(d$lag)
   fams <- d$family
   zlim <- if (is.null(user[["zlim"]])) {
@@ -53,10 +62,6 @@ heat_figure <- function(x, col, ...) {
   )
   main <- if (is.null(user[["main"]])) "Lagged xi matrix: cross pairs by lag" else user[["main"]]
   frame <- figure_frame(main, global_answer(x), entries)
-  panel_cex <- 0.85
-  label_cex <- 0.85
-  label_width <- max(graphics::strwidth(pairs$label, units = "inches",
-                                        cex = panel_cex * label_cex)) + 0.2
   key_width <- 0.8
   panel_width <- max(0.5, (graphics::par("din")[1] - label_width - key_width) / length(fams))
   old <- graphics::par(c("omi", "mgp", "tcl", "mai", "cex"))

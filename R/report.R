@@ -7,6 +7,19 @@ fmt <- function(v, digits = 3) {
   out
 }
 
+# Labels told apart: a label that repeats an earlier one gets the first free number, "x (2)".
+distinct_labels <- function(labels) {
+  for (i in seq_along(labels)) {
+    base <- labels[[i]]
+    k <- 2
+    while (labels[[i]] %in% labels[seq_len(i - 1)]) {
+      labels[[i]] <- sprintf("%s (%d)", base, k)
+      k <- k + 1
+    }
+  }
+  labels
+}
+
 # The names of the columns of X that are constant: they have no xi, and every statistic that
 # ranks them is NA.
 constant_series <- function(X, names = colnames(X)) {

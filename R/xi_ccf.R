@@ -93,7 +93,8 @@
 #'     \item{`null`}{the surrogate statistics: `pointwise`, an array lag x direction x family x
 #'       `n_surr` of the coefficients, and `max`, an array `n_surr` x lag group x test of the
 #'       maxima of every family of the global test.}
-#'     \item{`series`}{the names of `x` and `y`.}
+#'     \item{`series`}{the names of `x` and `y`; when they are the same, the second is told apart
+#'       by a number, "x (2)".}
 #'     \item{`settings`}{the settings of the analysis, with `window`, the common time window of
 #'       two time series, and `rows`, the rows analysed.}
 #'   }
@@ -119,7 +120,9 @@ xi_ccf <- function(x, y, max_lag = NULL, n_surr = 199, max_iter = 100, bidirecti
     fail(call, "`y` is missing: xi_ccf() compares two series; use xi_acf() for one, xi_matrix() ",
          "for several")
   }
-  series <- c(x = series_name(substitute(x), "x"), y = series_name(substitute(y), "y"))
+  # Every method finds a direction by its label, so xi_ccf(x, x) must not label both "x -> x".
+  series <- distinct_labels(c(x = series_name(substitute(x), "x"),
+                              y = series_name(substitute(y), "y")))
   aligned <- align_series(x, y, call)
   v <- aligned$x
   w <- aligned$y
@@ -212,7 +215,8 @@ new_xi_ccf <- function(raw, series, s) {
 #' direction, lag and family; `plot()` draws one panel per direction and family with the
 #' coefficients as vertical bars, the pointwise thresholds as dashed lines and significant lags in
 #' their own colour, with the answer of the global test under the figure's title and one legend below the
-#' panels.
+#' panels. In the figure, series names are shortened around "..." to at most 20 characters, fewer
+#' where the panels are too narrow for them.
 #'
 #' @param x,object An `xi_ccf` object.
 #' @param row.names,optional Ignored; present for compatibility with [as.data.frame()].
@@ -320,18 +324,25 @@ print.summary.xi_ccf <- function(x, ...) {
 #' @rdname xi_ccf-class
 #' @export
 plot.xi_ccf <- function(x, ...) {
-  d <- dimnames(x$xi)
+  panel_title <- function(direction, family) paste0(direction, " (", family, ")")
+  shown <- with_fitting_names(x, function(shown) {
+    d <- dimnames(shown$xi)
+    panel_titles_fit(outer(d$direction, d$family, panel_title), length(d$family))
+  })
+  d <- dimnames(shown$xi)
   panels <- list()
   for (dir in d$direction) {
     for (f in d$family) {
       panels[[length(panels) + 1]] <- list(
-        title = paste0(dir, " (", f, ")"), xi = x$xi[, dir, f],
-        significant = x$significant[, dir, f],
-        thresholds = list(list(kind = "pointwise", x = x$lag, y = x$threshold_pointwise[, dir, f]))
+        title = panel_title(dir, f), xi = shown$xi[, dir, f],
+        significant = shown$significant[, dir, f],
+        thresholds = list(list(kind = "pointwise", x = shown$lag,
+                               y = shown$threshold_pointwise[, dir, f]))
       )
     }
   }
-  bar_figure(x, panels, c(length(d$direction), length(d$family)),
-             paste("Xi cross-correlation of", x$series[["x"]], "and", x$series[["y"]]), ...)
+  bar_figure(shown, panels, c(length(d$direction), length(d$family)),
+             paste("Xi cross-correlation of", shown$series[["x"]], "and", shown$series[["y"]]),
+             ...)
   invisible(x)
 }

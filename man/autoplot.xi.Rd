@@ -30,7 +30,8 @@ own colour; an \code{xi_matrix}
 result as a heat map of the cross pairs by lag, one facet per family, in the colours of
 \code{plot()} and with its marks: a dot on the significant cells, a cross on cells without a
 statistic. The subtitle gives the answer of the global test: its p-value, the decision at
-\code{alpha} and what declared it.
+\code{alpha} and what declared it. Series names longer than 20 characters are shortened around
+"..." in the panels and titles of cross analyses (the results keep them whole).
 }
 \examples{
 if (requireNamespace("ggplot2", quietly = TRUE)) {

@@ -42,7 +42,8 @@ test and the significant lags of each direction and family; \code{as.data.frame(
 direction, lag and family; \code{plot()} draws one panel per direction and family with the
 coefficients as vertical bars, the pointwise thresholds as dashed lines and significant lags in
 their own colour, with the answer of the global test under the figure's title and one legend below the
-panels.
+panels. In the figure, series names are shortened around "..." to at most 20 characters, fewer
+where the panels are too narrow for them.
 }
 \examples{
 set.seed(3)

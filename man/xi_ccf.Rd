@@ -80,7 +80,8 @@ are tested against maxima of their own within each family.}
 \item{\code{null}}{the surrogate statistics: \code{pointwise}, an array lag x direction x family x
 \code{n_surr} of the coefficients, and \code{max}, an array \code{n_surr} x lag group x test of the
 maxima of every family of the global test.}
-\item{\code{series}}{the names of \code{x} and \code{y}.}
+\item{\code{series}}{the names of \code{x} and \code{y}; when they are the same, the second is told apart
+by a number, "x (2)".}
 \item{\code{settings}}{the settings of the analysis, with \code{window}, the common time window of
 two time series, and \code{rows}, the rows analysed.}
 }

@@ -195,3 +195,87 @@ test_that("faults of the figures stay fixed", {
   expect_silent(ggplot2::ggplotGrob(ggplot2::autoplot(constant_matrix)))
   expect_silent(ggplot2::ggplotGrob(ggplot2::autoplot(constant_acf)))
 })
+
+test_that("long series names are shortened on every figure, on any device", {
+  set.seed(9)
+  long <- function(letter, n) strrep(letter, n)
+  series <- list2env(stats::setNames(list(stats::rnorm(80), stats::rnorm(80)),
+                                     c(long("a", 60), long("b", 60))))
+  results <- list(
+    matrix_40 = xi_matrix(stats::setNames(data.frame(stats::rnorm(80), stats::rnorm(80)),
+                                          c(long("a", 40), long("b", 40))),
+                          max_lag = 2, n_surr = 9),
+    matrix_100 = xi_matrix(matrix(stats::rnorm(240), 80, 3,
+                                  dimnames = list(NULL, c(long("a", 100), long("b", 100),
+                                                          long("c", 100)))),
+                           max_lag = 2, n_surr = 9),
+    ccf_60 = eval(call("xi_ccf", as.name(long("a", 60)), as.name(long("b", 60)), max_lag = 2,
+                       n_surr = 9), series),
+    acf_60 = eval(call("xi_acf", as.name(long("a", 60)), max_lag = 2, n_surr = 9), series)
+  )
+  # The full names stay in the results.
+  expect_identical(unique(as.data.frame(results$matrix_100)$lead)[1], long("a", 100))
+  expect_identical(results$ccf_60$series[["y"]], long("b", 60))
+  # No series name longer than this in row labels, panel titles or facets.
+  longest_run <- function(text) max(0, nchar(unlist(regmatches(text, gregexpr("[abc]+", text)))))
+  sizes <- list(c(7, 7), c(5, 4), c(800, 600) / 72)
+  for (name in names(results)) {
+    for (size in sizes) {
+      label <- paste(name, size[1], "x", size[2])
+      calls <- expect_silent(drawn_calls(function() plot(results[[name]]), size[1], size[2]))
+      if (!startsWith(name, "acf")) {
+        rows <- Filter(function(cl) cl$name == "C_axis" && cl$args[[1]] == 2, calls)
+        labels <- unlist(lapply(rows, function(cl) Filter(is.character, cl$args)))
+        expect_lte(longest_run(c(labels, drawn_text(calls))), 20, label = label)
+      }
+    }
+  }
+  skip_if_not_installed("ggplot2")
+  for (name in names(results)) {
+    figure <- ggplot2::autoplot(results[[name]])
+    shown <- c(levels(figure$data$pair), levels(figure$data$panel), figure$labels$title)
+    if (!startsWith(name, "acf")) expect_lte(longest_run(shown), 20, label = name)
+    for (size in sizes) {
+      grDevices::pdf(NULL, width = size[1], height = size[2])
+      expect_silent(print(figure))
+      grDevices::dev.off()
+    }
+  }
+})
+
+test_that("a cross-correlation of two series of the same name tells its directions apart", {
+  set.seed(10)
+  x <- stats::rnorm(60)
+  y <- stats::rnorm(60)
+  cases <- list(
+    list(result = xi_ccf(x, x, max_lag = 2, n_surr = 9), series = c(x = "x", y = "x (2)")),
+    # An expression too long to be a name falls back to its argument, here the other's name.
+    list(result = do.call(xi_ccf, list(x = quote(y), y = x, max_lag = 2, n_surr = 9)),
+         series = c(x = "y", y = "y (2)"))
+  )
+  panels <- function(directions) {
+    paste0(rep(directions, each = 2), " (", c("values", "magnitudes"), ")")
+  }
+  for (case in cases) {
+    cc <- case$result
+    directions <- paste(case$series, "->", rev(case$series))
+    expect_identical(cc$series, case$series)
+    expect_identical(dimnames(cc$xi)$direction, directions)
+    d <- as.data.frame(cc)
+    expect_identical(unique(paste(d$lead, "->", d$follow)), directions)
+    # Each printed block holds its own direction's values.
+    printed <- capture.output(print(cc))
+    for (k in 1:2) {
+      block <- printed[match(directions[k], printed) + 2]
+      expect_match(block, morva:::fmt(cc$xi[1, k, "values"]), fixed = TRUE)
+    }
+    expect_setequal(names(summary(cc)$significant),
+                    paste0(rep(directions, each = 2), ", ", c("values", "magnitudes")))
+    expect_true(all(panels(directions) %in% drawn_text(drawn_calls(function() plot(cc)))))
+  }
+  skip_if_not_installed("ggplot2")
+  for (case in cases) {
+    expect_identical(levels(ggplot2::autoplot(case$result)$data$panel),
+                     panels(paste(case$series, "->", rev(case$series))))
+  }
+})

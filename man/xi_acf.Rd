@@ -22,8 +22,8 @@ xi_acf(
 \arguments{
 \item{x}{A numeric vector or univariate time series without missing values, at least \code{max_lag + 2} long.}
 
-\item{max_lag}{Largest lag, a whole number >= 1; by default 5 (at most \code{n - 2}). Longer windows
-cost power: a dependence at a short lag is diluted among the maxima of many lags.}
+\item{max_lag}{Largest lag, a whole number >= 1; by default 5 (at most \code{n - 2}, and under \code{null = "residuals"} at most the number of residuals less 2). Longer windows cost power: a dependence
+at a short lag is diluted among the maxima of many lags.}
 
 \item{n_surr}{Number of surrogates, a whole number >= 0. The smallest attainable p-value is \code{1 / (n_surr + 1)}, so \code{n_surr} must be at least \code{1 / alpha - 1} for any lag to be significant.}
 

@@ -13,8 +13,10 @@
 latent_levels_limit <- 10
 
 # The most distinct values a series may have under the latent null when it is asked for: the
-# inversion of its autocorrelation, which does not answer interrupts, grows with the square of the
-# number of levels (about a second at 500, minutes at several thousand).
+# inversion of its autocorrelation grows with the square of the number of levels and the square
+# root of the series' length (measured on one core, bench/speed/latent-interrupts.R: at 500 levels
+# 3 to 5 s for 2000 values and 8 to 16 s for 20000; at 2000 levels, minutes). It answers interrupts
+# and time limits throughout.
 latent_levels_most <- 500
 
 # Refuses the latent null asked for on a series (column of v) with too many distinct values.

@@ -81,7 +81,8 @@ void surrogate_statistics(const arma::mat& X, const lagged_request& request, hos
   // at least, which the cross analyses' own-series dependence starts with.
   arma::uword tested_lags = 1;
   for (const lag_item& item : request.surrogates) tested_lags = std::max(tested_lags, item.lag);
-  const surrogate_source source(X, request.null, request.max_iter, request.latent, tested_lags);
+  const surrogate_source source(X, request.null, request.max_iter, rng, request.latent,
+                                tested_lags);
   std::vector<std::unique_ptr<set_worker>> team;
   for (unsigned w = 0; w < std::max(1u, std::min<unsigned>(threads, request.n_surr)); ++w) {
     team.push_back(std::make_unique<set_worker>(X, source, request));

@@ -23,7 +23,7 @@ surrogate_source::workspace::workspace(const arma::mat& X, null_kind kind, bool 
   }
 }
 
-surrogate_source::surrogate_source(const arma::mat& X, null_kind kind, int max_iter,
+surrogate_source::surrogate_source(const arma::mat& X, null_kind kind, int max_iter, host& rng,
                                    const std::vector<bool>& latent, arma::uword matched_lags)
     : X_(X), kind_(kind), max_iter_(max_iter), latent_(latent) {
   latent_.resize(X.n_cols, false);
@@ -42,7 +42,7 @@ surrogate_source::surrogate_source(const arma::mat& X, null_kind kind, int max_i
   for (arma::uword j = 0; j < X.n_cols; ++j) {
     column = X.col(j);
     if (latent_[j]) {
-      models_[j] = std::make_unique<latent_model>(column, plan, matched_lags);
+      models_[j] = std::make_unique<latent_model>(column, plan, matched_lags, rng);
     } else {
       sorted_.col(j) = sorted_values(column);
       amplitude_spectrum(column, plan, amplitude);

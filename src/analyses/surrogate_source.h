@@ -30,8 +30,9 @@ enum class null_kind {
 class surrogate_source {
  public:
   // latent: empty, or one flag per column of X (independent surrogates only); a latent column's
-  // surrogates match its short-lag structure at lags 1..matched_lags (latent_gaussian.h).
-  surrogate_source(const arma::mat& X, null_kind kind, int max_iter,
+  // surrogates match its short-lag structure at lags 1..matched_lags (latent_gaussian.h). Built on
+  // the calling thread, whose host looks for an interrupt during the latent columns' set-up.
+  surrogate_source(const arma::mat& X, null_kind kind, int max_iter, host& rng,
                    const std::vector<bool>& latent = {}, arma::uword matched_lags = 0);
   ~surrogate_source();
 

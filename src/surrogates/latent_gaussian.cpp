@@ -55,9 +55,11 @@ arma::vec repaired_spectrum(const arma::vec& correlations, spectral_plan& plan) 
   return spectrum * (static_cast<double>(n) / total);
 }
 
-latent_model::latent_model(const arma::vec& x, spectral_plan& plan, arma::uword lags)
+latent_model::latent_model(const arma::vec& x, spectral_plan& plan, arma::uword lags,
+                           host& interrupts)
     : sorted(sorted_values(x)) {
-  const step_correlation step = step_correlation::of_sorted_values(sorted.memptr(), sorted.n_elem);
+  const step_correlation step =
+      step_correlation::of_sorted_values(sorted.memptr(), sorted.n_elem, &interrupts);
   if (!step.varies()) {
     amplitudes.ones(plan.bins());
     standard.zeros(sorted.n_elem);
@@ -67,7 +69,7 @@ latent_model::latent_model(const arma::vec& x, spectral_plan& plan, arma::uword 
   const double window = latent_window(x.n_elem);
   for (arma::uword h = 1; h < latent.n_elem; ++h) {
     const double weight = parzen_weight(static_cast<double>(h) / window);
-    latent[h] = weight == 0.0 ? 0.0 : weight * step.latent_correlation(latent[h]);
+    latent[h] = weight == 0.0 ? 0.0 : weight * step.latent_correlation(latent[h], &interrupts);
   }
   amplitudes = arma::sqrt(repaired_spectrum(latent, plan));
   // Standardised after scaling by a power of two (exact) to magnitudes near 1, so that huge values'

@@ -54,8 +54,10 @@ arma::vec repaired_spectrum(const arma::vec& correlations, spectral_plan& plan);
 // ascending, their standardised copies, the amplitudes (square roots of the repaired latent
 // spectrum, bins 0..n/2; flat for a constant series, whose surrogates are the constant anyway), and
 // the profile of x at lags 1..matched_lags that every surrogate is brought to (lag_matching.h).
+// Finding them takes seconds at hundreds of distinct values (the work grows with the square of
+// their number), and interrupts looks for an interrupt throughout.
 struct latent_model {
-  latent_model(const arma::vec& x, spectral_plan& plan, arma::uword matched_lags);
+  latent_model(const arma::vec& x, spectral_plan& plan, arma::uword matched_lags, host& interrupts);
 
   arma::vec sorted;
   arma::vec standard;

@@ -85,7 +85,8 @@ double normal_quantile(double p) {
   return x;
 }
 
-step_correlation::step_correlation(std::vector<double> thresholds, std::vector<double> steps)
+step_correlation::step_correlation(std::vector<double> thresholds, std::vector<double> steps,
+                                   host* interrupts)
     : thresholds_(std::move(thresholds)), steps_(std::move(steps)) {
   if (thresholds_.size() != steps_.size()) {
     throw std::invalid_argument("step_correlation: one step per threshold");
@@ -96,11 +97,12 @@ step_correlation::step_correlation(std::vector<double> thresholds, std::vector<d
   int exponent = 0;
   std::frexp(*std::max_element(steps_.begin(), steps_.end()), &exponent);
   for (double& step : steps_) step = std::ldexp(step, -exponent);
-  variance_ = covariance_at_limit(true);
-  lowest_ = covariance_at_limit(false) / variance_;
+  variance_ = covariance_at_limit(true, interrupts);
+  lowest_ = covariance_at_limit(false, interrupts) / variance_;
 }
 
-step_correlation step_correlation::of_sorted_values(const double* sorted, unsigned long n) {
+step_correlation step_correlation::of_sorted_values(const double* sorted, unsigned long n,
+                                                    host* interrupts) {
   std::vector<double> thresholds;
   std::vector<double> steps;
   for (unsigned long i = 1; i < n; ++i) {
@@ -109,13 +111,14 @@ step_correlation step_correlation::of_sorted_values(const double* sorted, unsign
       steps.push_back(sorted[i] - sorted[i - 1]);
     }
   }
-  return step_correlation(std::move(thresholds), std::move(steps));
+  return step_correlation(std::move(thresholds), std::move(steps), interrupts);
 }
 
 // At rho = 1, 1{Z > a} 1{Z > b} = 1{Z > max(a, b)}; at rho = -1, it is 1{a < Z < -b}.
-double step_correlation::covariance_at_limit(bool positive) const {
+double step_correlation::covariance_at_limit(bool positive, host* interrupts) const {
   double sum = 0.0;
   for (std::size_t a = 0; a < thresholds_.size(); ++a) {
+    if (interrupts != nullptr) interrupts->check_interrupt();
     for (std::size_t b = 0; b < thresholds_.size(); ++b) {
       const double pa = normal_cdf(thresholds_[a]);
       const double pb = normal_cdf(thresholds_[b]);
@@ -129,12 +132,13 @@ double step_correlation::covariance_at_limit(bool positive) const {
 
 // The bivariate normal density at (t_a, t_b) times cos(theta), written so that it loses no
 // accuracy as rho = sin(theta) nears 1 or -1.
-double step_correlation::density_at_angle(double theta) const {
+double step_correlation::density_at_angle(double theta, host* interrupts) const {
   const double s = std::sin(theta);
   const double c = std::cos(theta);
   const double c2 = c * c;
   double sum = 0.0;
   for (std::size_t a = 0; a < thresholds_.size(); ++a) {
+    if (interrupts != nullptr) interrupts->check_interrupt();
     const double ta = thresholds_[a];
     for (std::size_t b = a; b < thresholds_.size(); ++b) {
       const double tb = thresholds_[b];
@@ -148,7 +152,7 @@ double step_correlation::density_at_angle(double theta) const {
   return sum / two_pi;
 }
 
-double step_correlation::covariance_at_angle(double theta) const {
+double step_correlation::covariance_at_angle(double theta, host* interrupts) const {
   const gauss_legendre& gl = rule();
   const double sign = theta < 0.0 ? -1.0 : 1.0;
   const double end = std::fabs(theta);
@@ -159,7 +163,7 @@ double step_correlation::covariance_at_angle(double theta) const {
     const double half = 0.5 * (upper - from);
     const double mid = 0.5 * (upper + from);
     for (int i = 0; i < nodes_per_panel; ++i) {
-      sum += half * gl.weight[i] * density_at_angle(sign * (mid + half * gl.node[i]));
+      sum += half * gl.weight[i] * density_at_angle(sign * (mid + half * gl.node[i]), interrupts);
     }
     from = upper;
     if (upper >= end) break;
@@ -171,10 +175,10 @@ double step_correlation::correlation(double rho) const {
   if (!varies()) throw std::logic_error("step_correlation: a constant has no correlation");
   if (rho >= 1.0) return 1.0;
   if (rho <= -1.0) return lowest_;
-  return covariance_at_angle(std::asin(rho)) / variance_;
+  return covariance_at_angle(std::asin(rho), nullptr) / variance_;
 }
 
-double step_correlation::latent_correlation(double r) const {
+double step_correlation::latent_correlation(double r, host* interrupts) const {
   if (!varies()) throw std::logic_error("step_correlation: a constant has no correlation");
   if (r >= 1.0) return 1.0;
   if (r <= lowest_) return -1.0;
@@ -182,10 +186,10 @@ double step_correlation::latent_correlation(double r) const {
   double hi = half_pi;
   double theta = std::asin(std::max(-1.0, r));
   for (int step = 0; step < 100; ++step) {
-    const double f = covariance_at_angle(theta) / variance_ - r;
+    const double f = covariance_at_angle(theta, interrupts) / variance_ - r;
     if (f == 0.0) break;
     (f < 0.0 ? lo : hi) = theta;
-    const double slope = density_at_angle(theta) / variance_;
+    const double slope = density_at_angle(theta, interrupts) / variance_;
     double next = slope > 0.0 ? theta - f / slope : 0.5 * (lo + hi);
     if (!(next > lo && next < hi)) next = 0.5 * (lo + hi);
     const bool done = std::fabs(next - theta) < 1e-13;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "analyses/surrogate_source.h"
 #include "core/blocks.h"
 #include "registered/registered_routines.h"
 #include "scripted_host.h"
@@ -47,6 +48,11 @@ std::vector<computation> computations() {
   const arma::mat X = rounded_normal(30, 3, 3);
   const arma::vec values = morva::sorted_values(x);
   const arma::vec amplitudes = morva::amplitude_spectrum(x);
+  // The latent set-up sums over every pair of levels: at the least, once per threshold, two sums
+  // at the limits of the correlation and ten nodes of its integral for each inverted lag (1..15 of
+  // a series of 64, whose lag window ends at 2 sqrt(64)).
+  const arma::vec levels = arma::round(rounded_normal(64, 1, 4) * 3.0);
+  const std::size_t thresholds = arma::vec(arma::unique(levels)).n_elem - 1;
   // Three refinement rounds never reach the tolerance from random phases on these series.
   return {
       {"batch without refinement",
@@ -78,6 +84,11 @@ std::vector<computation> computations() {
        5 + 10 + 10 * 4},
       {"matrix", [=](scripted_host& rng) { morva::xi_matrix_maxstat(X, 2, 5, 0, rng); },
        27 + 5 + 5 * 6 * 3},
+      {"latent set-up",
+       [=](scripted_host& rng) {
+         morva::surrogate_source(levels, morva::null_kind::independent, 0, rng, {true}, 3);
+       },
+       thresholds * (2 + 10 * 15)},
   };
 }
 

@@ -124,8 +124,9 @@ TEST(LatentSpectrum, ValidSpectrumIsKeptAndInvalidOneRepaired) {
 TEST(LatentSpectrum, HugeValuesGiveTheAmplitudesOfTheirScaledCopy) {
   const arma::vec x = {0, 1, 1, 0, 0, 0, 1, 1, 1, 0, 1, 0};
   morva::spectral_plan plan(x.n_elem);
-  const morva::latent_model plain(x, plan, 3);
-  const morva::latent_model huge(x * 1e300, plan, 3);
+  scripted_host rng;
+  const morva::latent_model plain(x, plan, 3, rng);
+  const morva::latent_model huge(x * 1e300, plan, 3, rng);
   EXPECT_TRUE(huge.amplitudes.is_finite());
   EXPECT_TRUE(arma::approx_equal(huge.amplitudes, plain.amplitudes, "reldiff", 1e-12));
   EXPECT_TRUE(arma::approx_equal(huge.standard, plain.standard, "reldiff", 1e-12));
@@ -138,9 +139,9 @@ TEST(LatentSurrogate, HoldsExactlyTheDataValuesFromItsDraws) {
     arma::vec x(n);
     for (arma::uword t = 0; t < n; ++t) x[t] = std::floor(3.0 * std::sin(0.3 * t) + 1.0 * (t % 3));
     morva::spectral_plan plan(n);
-    const morva::latent_model model(x, plan, 2);
-    ASSERT_EQ(model.amplitudes.n_elem, n / 2 + 1);
     scripted_host rng(uniform_draws(gen, n));
+    const morva::latent_model model(x, plan, 2, rng);
+    ASSERT_EQ(model.amplitudes.n_elem, n / 2 + 1);
     std::vector<double> phases(morva::latent_draw_count(n));
     morva::draw_latent_phases(n, rng, phases.data());
     EXPECT_EQ(rng.used(), n / 2);
@@ -163,9 +164,10 @@ TEST(LatentSurrogates, ASetDrawsHalfTheLengthPerLatentSeriesAndKeepsEverySeriesV
     X(t, 1) = normal(gen);
     X(t, 2) = std::round(1.5 * normal(gen));
   }
-  const morva::surrogate_source source(X, morva::null_kind::independent, 10, {true, false, true});
-  ASSERT_EQ(source.draws_per_set(), 25u + 51u + 25u);
   scripted_host rng(uniform_draws(gen, 200));
+  const morva::surrogate_source source(X, morva::null_kind::independent, 10, rng,
+                                       {true, false, true});
+  ASSERT_EQ(source.draws_per_set(), 25u + 51u + 25u);
   std::vector<double> draws(source.draws_per_set());
   source.draw(rng, draws.data());
   EXPECT_EQ(rng.used(), draws.size());
@@ -182,8 +184,8 @@ TEST(LatentSurrogates, ASetDrawsHalfTheLengthPerLatentSeriesAndKeepsEverySeriesV
   morva::spectral_plan plan(n);
   morva::latent_workspace alone(n);
   arma::vec expected(n);
-  morva::make_latent_surrogate(morva::latent_model(X.col(2), plan, 0), draws.data() + 76, alone,
-                               expected.memptr());
+  morva::make_latent_surrogate(morva::latent_model(X.col(2), plan, 0, rng), draws.data() + 76,
+                               alone, expected.memptr());
   EXPECT_TRUE(arma::all(out.col(2) == expected));
 }
 

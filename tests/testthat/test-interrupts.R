@@ -160,3 +160,16 @@ test_that("an error while the progress reporter loads its package reaches the ca
                  stderr = FALSE)
   expect_identical(out, "loading was stopped")
 })
+
+test_that("a time limit ends the latent null's set-up on a series of many distinct values", {
+  set.seed(9)
+  x <- sample(500, 20000, replace = TRUE) + 0
+  # The set-up inverts the autocorrelation at 283 lags through a step function of 500 levels: 8 s
+  # and more on one core before the first surrogate, where the limit would otherwise first be seen.
+  started <- proc.time()[["elapsed"]]
+  got <- under_time_limit(function() xi_acf(x, null = "latent", n_surr = 19))
+  elapsed <- proc.time()[["elapsed"]] - started
+  expect_time_limit_error(got$value, "latent set-up")
+  # Looks within the set-up end it long before the set-up would end.
+  expect_lt(elapsed, 3)
+})

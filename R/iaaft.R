@@ -18,8 +18,8 @@
 #' @param x A numeric vector or univariate time series without missing or infinite values. The
 #'   spectrum of a series with an infinite value is undefined; its normal scores `qnorm(rank(x) /
 #'   (length(x) + 1))` keep its order and have surrogates.
-#' @param n_surr Number of surrogates, a whole number >= 0. A request whose surrogates would need
-#'   more memory than `options(morva.max_memory)` allows (see [morva-package]) is refused.
+#' @param n_surr Number of surrogates, a whole number >= 0. A request that would need more memory
+#'   than `options(morva.max_memory)` allows (see [morva-package]) is refused.
 #' @param max_iter Largest number of refinement rounds per surrogate, a whole number >= 0.
 #' @return A numeric matrix with one surrogate per column, `length(x)` rows and `n_surr` columns
 #'   named `surrogate_1`, `surrogate_2`, ... When `x` is a time series the matrix is a time series
@@ -48,8 +48,9 @@ iaaft <- function(x, n_surr = 1, max_iter = 100) {
          "replace them, or build surrogates of rank-preserving values such as ",
          "qnorm(rank(x) / (length(x) + 1))")
   }
-  # The surrogates are made in one matrix and copied into R's, next to a workspace of a few series.
-  check_memory(2 * as.numeric(length(v)) * n_surr + 8 * length(v), sys.call(),
+  # Checked like every call's, though the surrogates are made on the calling thread alone.
+  morva_threads(n_surr, sys.call())
+  check_memory(memory_needed("iaaft", length(v), n_surr = n_surr, kept = length(v)), sys.call(),
                what = "the surrogates", advice = "ask for fewer at a time")
   if (as.numeric(length(v)) * n_surr >= 2^32) {
     fail(sys.call(), "`n_surr` = ", n_surr, " surrogates of ", length(v), " values are more ",

@@ -153,9 +153,14 @@ lag_items <- function(lead, follow, lag, group = 0L) {
 # x n_surr, when kept) and family maxima over the groups (groups x families x n_surr).
 run_lagged_analysis <- function(X, empirical, surrogate, groups, keep_every, s, call) {
   n_families <- (if (s$magnitudes) 2L else 1L) * length(s$scales)
-  check_memory(as.numeric(if (keep_every) nrow(surrogate) else 0) * n_families * s$n_surr +
-                 as.numeric(groups) * n_families * s$n_surr, call)
   threads <- morva_threads(s$n_surr, call)
+  check_memory(
+    memory_needed("analysis", nrow(X), ncol(X), s$n_surr,
+                  kept = ((if (keep_every) nrow(surrogate) else 0) + groups) * n_families,
+                  set_values = nrow(surrogate) * n_families, tested = nrow(empirical) * n_families,
+                  threads = if (s$backend == "future") 1L else threads, null = s$null_kind),
+    call, what = "the analysis", advice = "use fewer surrogates, lags or threads"
+  )
   none <- lag_items(integer(), integer(), integer())
   settings <- s[c("ties", "scales", "magnitudes", "null_kind", "max_iter")]
   native <- function(count, empirical_items, progress, threads) {

@@ -20,10 +20,16 @@
 #' * `morva.threads`: how many threads the surrogates of a call may run on, a whole number >= 1;
 #'   unset, the cores R may use (`parallel::detectCores()`, capped by `getOption("mc.cores")`).
 #'   Results and draws do not depend on it.
-#' * `morva.max_memory`: the memory, in bytes, that a call may ask for: the surrogate statistics
-#'   an analysis keeps, the surrogates [iaaft()] returns. A single number > 0, `Inf` for no limit;
-#'   unset, 4 GiB (`4 * 2^30`). A call that would need more is refused at once, saying how much
-#'   it needs, for example `options(morva.max_memory = 16 * 2^30)` to allow 16 GiB.
+#' * `morva.max_memory`: the memory, in bytes, that a call may take at its peak beyond what R held
+#'   before it. A single number > 0, `Inf` for no limit; unset, 4 GiB (`4 * 2^30`). A call
+#'   estimates it before drawing anything, counting the surrogate statistics an analysis keeps (or
+#'   the surrogates [iaaft()] returns) with their copies in C++ and in R, the surrogates' maxima,
+#'   each thread's scratch (a few series as long as the data, per series and per thread, so long
+#'   series on many threads need more), the draws, the copies of the data and its statistics, and
+#'   up to 64 MiB of R's garbage; a call whose estimate is more than the option allows is refused
+#'   at once, saying how much it needs, for example `options(morva.max_memory = 16 * 2^30)` to
+#'   allow 16 GiB. Measured, a call estimated at more than 100 MiB took between 0.5 and 1.5 times
+#'   its estimate at its peak; a smaller call can take much less.
 #' @keywords internal
 #' @useDynLib morva, .registration = TRUE
 #' @importFrom Rcpp evalCpp

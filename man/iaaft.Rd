@@ -10,8 +10,8 @@ iaaft(x, n_surr = 1, max_iter = 100)
 \item{x}{A numeric vector or univariate time series without missing or infinite values. The
 spectrum of a series with an infinite value is undefined; its normal scores \code{qnorm(rank(x) / (length(x) + 1))} keep its order and have surrogates.}
 
-\item{n_surr}{Number of surrogates, a whole number >= 0. A request whose surrogates would need
-more memory than \code{options(morva.max_memory)} allows (see \link{morva-package}) is refused.}
+\item{n_surr}{Number of surrogates, a whole number >= 0. A request that would need more memory
+than \code{options(morva.max_memory)} allows (see \link{morva-package}) is refused.}
 
 \item{max_iter}{Largest number of refinement rounds per surrogate, a whole number >= 0.}
 }

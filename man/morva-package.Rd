@@ -31,10 +31,16 @@ option.
 \item \code{morva.threads}: how many threads the surrogates of a call may run on, a whole number >= 1;
 unset, the cores R may use (\code{parallel::detectCores()}, capped by \code{getOption("mc.cores")}).
 Results and draws do not depend on it.
-\item \code{morva.max_memory}: the memory, in bytes, that a call may ask for: the surrogate statistics
-an analysis keeps, the surrogates \code{\link[=iaaft]{iaaft()}} returns. A single number > 0, \code{Inf} for no limit;
-unset, 4 GiB (\code{4 * 2^30}). A call that would need more is refused at once, saying how much
-it needs, for example \code{options(morva.max_memory = 16 * 2^30)} to allow 16 GiB.
+\item \code{morva.max_memory}: the memory, in bytes, that a call may take at its peak beyond what R held
+before it. A single number > 0, \code{Inf} for no limit; unset, 4 GiB (\code{4 * 2^30}). A call
+estimates it before drawing anything, counting the surrogate statistics an analysis keeps (or
+the surrogates \code{\link[=iaaft]{iaaft()}} returns) with their copies in C++ and in R, the surrogates' maxima,
+each thread's scratch (a few series as long as the data, per series and per thread, so long
+series on many threads need more), the draws, the copies of the data and its statistics, and
+up to 64 MiB of R's garbage; a call whose estimate is more than the option allows is refused
+at once, saying how much it needs, for example \code{options(morva.max_memory = 16 * 2^30)} to
+allow 16 GiB. Measured, a call estimated at more than 100 MiB took between 0.5 and 1.5 times
+its estimate at its peak; a smaller call can take much less.
 }
 }
 

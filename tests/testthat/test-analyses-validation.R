@@ -91,6 +91,11 @@ test_that("choices, missing series, odd shapes and memory are refused against th
     on.exit(options(old))
     expr
   }
+  with_threads <- function(value, expr) {
+    old <- options(morva.threads = value)
+    on.exit(options(old))
+    expr
+  }
   cases <- list(
     list(quote(xi_acf(x, backend = "cluster")),
          "`backend` must be one of \"threads\", \"future\"; not \"cluster\""),
@@ -110,14 +115,17 @@ test_that("choices, missing series, odd shapes and memory are refused against th
     list(quote(xi_acf(c(1, 2, Inf, 4:20), null = "residuals", surrogate_scale = "data")),
          "`x` has infinite values, to which no autoregressive model can be fitted"),
     list(quote(iaaft(x, n_surr = 1e9)),
-         "the surrogates would need 149 GiB of memory \\(more than options\\(morva.max_memory\\) allows, 4 GiB\\)"),
+         "the surrogates would need 208.6 GiB of memory \\(more than options\\(morva.max_memory\\) allows, 4 GiB\\)"),
     list(quote(with_max_memory(Inf, iaaft(x, n_surr = 5e8))), "more than one matrix holds"),
     list(quote(with_max_memory("abc", xi_acf(x))),
          "option `morva.max_memory` must be a single number of bytes > 0 \\(Inf for no limit\\), not \"abc\""),
     list(quote(with_max_memory(NA, xi_ccf(x, y))), "option `morva.max_memory` .* not NA"),
     list(quote(with_max_memory(-1, xi_matrix(cbind(x, y)))), "option `morva.max_memory` .* not -1"),
     list(quote(with_max_memory(1000, xi_acf(x, max_lag = 5, n_surr = 19))),
-         "would need 3.6 KiB of memory \\(more than options\\(morva.max_memory\\) allows, 1000 B\\)")
+         "the analysis would need 32 MiB of memory \\(more than options\\(morva.max_memory\\) allows, 1000 B\\)"),
+    list(quote(with_threads("2", iaaft(x))),
+         "option `morva.threads` must be a single whole number >= 1, not \"2\""),
+    list(quote(with_threads(1.5, iaaft(x, n_surr = 0))), "option `morva.threads` .* not 1.5")
   )
   expect_refused_before_drawing(cases)
   exported <- c("xi_acf", "xi_ccf", "xi_matrix", "xi_cor", "iaaft")

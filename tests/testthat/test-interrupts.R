@@ -165,11 +165,9 @@ test_that("a time limit ends the latent null's set-up on a series of many distin
   set.seed(9)
   x <- sample(500, 20000, replace = TRUE) + 0
   # The set-up inverts the autocorrelation at 283 lags through a step function of 500 levels: 8 s
-  # and more on one core before the first surrogate, where the limit would otherwise first be seen.
-  started <- proc.time()[["elapsed"]]
+  # and more on one core before the first surrogate. How often it looks for an interrupt is held by
+  # the core's tests (Interrupts.EveryLongLoopChecks); here the limit must reach the user as R's
+  # catchable error.
   got <- under_time_limit(function() xi_acf(x, null = "latent", n_surr = 19))
-  elapsed <- proc.time()[["elapsed"]] - started
   expect_time_limit_error(got$value, "latent set-up")
-  # Looks within the set-up end it long before the set-up would end.
-  expect_lt(elapsed, 3)
 })

@@ -2,16 +2,14 @@
 // and draws are a frozen public surface (see registered/registered_routines.h). Each converts its
 // arguments (with the helpers and conventions of boundary.h, in the order in which the generated
 // wrappers converted them, which decides the message when several are invalid), runs one
-// computation of the core with R as its host and converts the result; Rcpp's generated wrappers
-// around them open the random-stream scope and turn every exception into an R condition. Every
-// setting comes from the arguments, never from R's options, and every routine runs on R's thread
-// alone.
+// computation of registered/ (the core's, failing as the routines always have) with R as its host
+// and converts the result; Rcpp's generated wrappers around them open the random-stream scope and
+// turn every exception into an R condition. Every setting comes from the arguments, never from R's
+// options, and every routine runs on R's thread alone.
 #include "boundary.h"
 #include "r_host.h"
 #include "registered/registered_routines.h"
 #include "registered/result_memory.h"
-#include "surrogates/iaaft.h"
-#include "xi/xi_coefficient.h"
 
 using namespace boundary;
 
@@ -23,7 +21,8 @@ SEXP surrogate_iaaft_cpp(SEXP x, SEXP n_surr, SEXP max_iter) {
   const int count = Rcpp::as<int>(n_surr);
   r_host host;
   morva::check_result_memory({static_cast<double>(Rf_xlength(x_values)) * count}, host);
-  const arma::mat result = morva::surrogate_iaaft(series_view(x_values), count, iterations, host);
+  const arma::mat result =
+      morva::registered_surrogate_iaaft(series_view(x_values), count, iterations, host);
   return protected_r_value(result);
 }
 
@@ -82,5 +81,5 @@ double xi_coefficient_export(SEXP x, SEXP y) {
   Rcpp::Shield<SEXP> y_values(doubles(y));
   Rcpp::Shield<SEXP> x_values(doubles(x));
   r_host host;
-  return morva::xi_coefficient(series_view(x_values), series_view(y_values), host);
+  return morva::registered_xi_coefficient(series_view(x_values), series_view(y_values), host);
 }

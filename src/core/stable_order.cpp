@@ -4,10 +4,10 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <stdexcept>
 #include <utility>
 
 #include "core/blocks.h"
+#include "core/failures.h"
 
 namespace morva {
 
@@ -130,7 +130,7 @@ void fill_keys(const double* values, arma::uword n, order_scratch& scratch) {
       keys[i] = order_key(values[i]);
     }
   });
-  if (nan) throw std::logic_error("sort_index(): detected NaN");
+  if (nan) throw nan_in_order();
 }
 
 // Orders the keys of scratch.keys; returns them in that order.
@@ -218,7 +218,7 @@ bool reorder_stable(const double* values, arma::uword n, arma::uword* order,
       descents += precedes(gathered[i], order[i], gathered[i - 1], order[i - 1]);
     }
   });
-  if (nan) throw std::logic_error("sort_index(): detected NaN");
+  if (nan) throw nan_in_order();
   if (descents == 0) return false;
   // Insertion from the earlier order while it stays cheap (a few moves per element); an order
   // that steps down often, or needs more moves, goes through buckets, and one whose buckets need

@@ -7,7 +7,9 @@
 #include <utility>
 
 #include "analyses/lagged_analysis.h"
+#include "registered/frozen_failures.h"
 #include "registered/result_memory.h"
+#include "surrogates/iaaft.h"
 #include "xi/xi_coefficient.h"
 
 namespace morva {
@@ -98,9 +100,7 @@ void group_maxima(const arma::mat& X, const lagged_request& request, bool lag0_f
   });
 }
 
-}  // namespace
-
-xi_acf_result xi_acf_maxstat(const arma::vec& x, int max_lag, int n_surr, int max_iter, host& rng) {
+xi_acf_result acf_maxstat(const arma::vec& x, int max_lag, int n_surr, int max_iter, host& rng) {
   const arma::uword n = x.n_elem;
   check_counts(max_lag, 0, n_surr, n,
                "C++ Error: Time series length 'n' must be strictly greater than 'max_lag + 1'.",
@@ -142,8 +142,8 @@ xi_acf_result xi_acf_maxstat(const arma::vec& x, int max_lag, int n_surr, int ma
   return out;
 }
 
-xi_ccf_result xi_ccf_maxstat(const arma::vec& x, const arma::vec& y, int max_lag, int n_surr,
-                             int max_iter, bool bidirectional, host& rng) {
+xi_ccf_result ccf_maxstat(const arma::vec& x, const arma::vec& y, int max_lag, int n_surr,
+                          int max_iter, bool bidirectional, host& rng) {
   const arma::uword n = x.n_elem;
   check_counts(max_lag, -1, n_surr, n, "C++ Error: Time series length is too short.", rng);
   const arma::uword lags = static_cast<arma::uword>(max_lag + 1);
@@ -184,8 +184,8 @@ xi_ccf_result xi_ccf_maxstat(const arma::vec& x, const arma::vec& y, int max_lag
   return out;
 }
 
-xi_matrix_result xi_matrix_maxstat(const arma::mat& X, int max_lag, int n_surr, int max_iter,
-                                   host& rng) {
+xi_matrix_result matrix_maxstat(const arma::mat& X, int max_lag, int n_surr, int max_iter,
+                                host& rng) {
   const arma::uword t = X.n_rows;
   const arma::uword k = X.n_cols;
   check_counts(max_lag, -1, n_surr, t, "C++ Error: Time series length is too short.", rng);
@@ -221,6 +221,31 @@ xi_matrix_result xi_matrix_maxstat(const arma::mat& X, int max_lag, int n_surr, 
   request.one_set_at_a_time = k < 2;
   group_maxima(X, request, false, rng, out.max_dist_lag0, out.max_dist_lagged);
   return out;
+}
+
+}  // namespace
+
+xi_acf_result xi_acf_maxstat(const arma::vec& x, int max_lag, int n_surr, int max_iter, host& rng) {
+  return frozen_failures([&] { return acf_maxstat(x, max_lag, n_surr, max_iter, rng); });
+}
+
+xi_ccf_result xi_ccf_maxstat(const arma::vec& x, const arma::vec& y, int max_lag, int n_surr,
+                             int max_iter, bool bidirectional, host& rng) {
+  return frozen_failures(
+      [&] { return ccf_maxstat(x, y, max_lag, n_surr, max_iter, bidirectional, rng); });
+}
+
+xi_matrix_result xi_matrix_maxstat(const arma::mat& X, int max_lag, int n_surr, int max_iter,
+                                   host& rng) {
+  return frozen_failures([&] { return matrix_maxstat(X, max_lag, n_surr, max_iter, rng); });
+}
+
+arma::mat registered_surrogate_iaaft(const arma::vec& x, int n_surr, int max_iter, host& rng) {
+  return frozen_failures([&] { return surrogate_iaaft(x, n_surr, max_iter, rng); });
+}
+
+double registered_xi_coefficient(arma::vec x, arma::vec y, host& rng) {
+  return frozen_failures([&] { return xi_coefficient(std::move(x), std::move(y), rng); });
 }
 
 }  // namespace morva

@@ -1,7 +1,8 @@
-// The three analyses of the registered routines, a public surface whose every result, message and
-// draw is frozen: adapters that check their arguments as they always have, build a request for the
-// analysis engine (analyses/lagged_analysis.h) with position ties, one neighbour, no magnitudes and
-// their own null, and reduce its statistics to their results.
+// The computations of the registered routines, a public surface whose every result, message and
+// draw is frozen. The three analyses are adapters that check their arguments as they always have,
+// build a request for the analysis engine (analyses/lagged_analysis.h) with position ties, one
+// neighbour, no magnitudes and their own null, and reduce its statistics to their results. All five
+// report the core's failures as the routines always have (registered/frozen_failures.h).
 //
 // Each refuses, in this order and before any allocation or draw, a max_lag below its lowest value
 // or one whose max_lag + 1 overflows, a negative n_surr and a series too short for max_lag. Series
@@ -53,6 +54,11 @@ struct xi_matrix_result {
 // rng.threads() threads where no column ties.
 xi_matrix_result xi_matrix_maxstat(const arma::mat& X, int max_lag, int n_surr, int max_iter,
                                    host& rng);
+
+// The core's surrogate_iaaft (surrogates/iaaft.h) and xi_coefficient (xi/xi_coefficient.h), as
+// the registered routines of those names compute them.
+arma::mat registered_surrogate_iaaft(const arma::vec& x, int n_surr, int max_iter, host& rng);
+double registered_xi_coefficient(arma::vec x, arma::vec y, host& rng);
 
 }  // namespace morva
 

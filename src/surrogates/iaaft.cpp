@@ -1,8 +1,7 @@
 #include "surrogates/iaaft.h"
 
-#include <stdexcept>
-
 #include "core/constants.h"
+#include "core/failures.h"
 #include "surrogates/largest_change.h"
 
 namespace morva {
@@ -62,7 +61,7 @@ void refine_iaaft(const arma::vec& sorted_values, const arma::vec& target_amplit
   }
 
   rank_order_remap(work.adjusted, sorted_values, work.remapped, work.order);
-  if (surrogate.n_elem < n) throw std::out_of_range("Mat::elem(): index out of bounds");
+  if (surrogate.n_elem < n) throw output_too_short(surrogate.n_elem, n);
   if (n > 0) surrogate.head(n) = work.remapped;
 }
 

@@ -13,10 +13,11 @@
 
 namespace morva {
 
-// Draws one surrogate into `surrogate` (n elements, overwritten only once its final remap has
-// succeeded). Makes exactly n draws, one phase per bin in bin order, before any other work; then
-// refines for at most max_iter iterations (none when max_iter <= 0). target_amplitudes are
-// amplitude_spectrum's, scaled as it scales them.
+// Draws one surrogate into the first n elements of `surrogate`, written only once its final remap
+// has succeeded (a shorter `surrogate` then fails with output_too_short). Makes exactly n draws,
+// one phase per bin in bin order, before any other work; then refines for at most max_iter
+// iterations (none when max_iter <= 0). target_amplitudes are amplitude_spectrum's, scaled as it
+// scales them.
 void generate_single_iaaft_worker(const arma::vec& sorted_values,
                                   const arma::vec& target_amplitudes, arma::vec& surrogate,
                                   int max_iter, host& rng);

@@ -2,7 +2,8 @@
 
 #include <cmath>
 #include <limits>
-#include <stdexcept>
+
+#include "core/failures.h"
 
 namespace morva {
 
@@ -17,7 +18,7 @@ inline double larger(double running, double change) {
 
 double largest_change(const arma::mat& next, const arma::mat& previous) {
   const arma::uword n = next.n_elem;
-  if (n == 0) throw std::logic_error("max(): object has no elements");
+  if (n == 0) throw empty_series();
   // Four running maxima, so that the comparisons need not wait on one another. A maximum does not
   // depend on the order its values come in, and a NaN difference never replaces a running one.
   const double* a = next.memptr();

@@ -6,8 +6,8 @@
 namespace morva {
 
 // The largest |next - previous| over all elements, the convergence measure of the IAAFT
-// refinement. Elements whose difference is NaN are passed over; no elements at all is a failure
-// ("max(): object has no elements"), as the matrix library's max() reports it.
+// refinement. Elements whose difference is NaN are passed over; no elements at all fails with
+// empty_series (core/failures.h).
 double largest_change(const arma::mat& next, const arma::mat& previous);
 
 // Below this largest change the refinement has converged.

@@ -10,7 +10,7 @@
 namespace morva {
 
 // The values of sorted_values arranged in the rank order of order_source (ties by position).
-// A NaN in order_source fails with "sort_index(): detected NaN".
+// A NaN in order_source fails with nan_in_order (core/failures.h).
 arma::vec rank_order_remap(const arma::vec& order_source, const arma::vec& sorted_values);
 
 // What rank_order_remap keeps from call to call: the sort's buffers and the last order found, from

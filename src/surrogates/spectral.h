@@ -9,7 +9,7 @@
 namespace morva {
 
 // The values of x in ascending order, duplicates kept. Unlike arma::sort it accepts NaN (placed
-// last), so that a NaN in a series surfaces later, in the first remap, with the remap's message.
+// last), so that a NaN in a series surfaces later, in the first remap, as its nan_in_order.
 arma::vec sorted_values(const arma::vec& x);
 
 // |X_k| of the forward transform of x * transform_scale(x), bin by bin: of x itself unless its

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "core/constants.h"
+#include "core/failures.h"
 #include "xi/lag_pair_xi.h"
 #include "xi/xi_statistic.h"
 
@@ -117,7 +118,7 @@ void neighbour_jump_sums(const arma::uword* lead_order, arma::uword n, arma::uwo
 }  // namespace
 
 void rank_table::reset(arma::uword m, arma::uword columns) {
-  if (m < 2 || m >= max_length) throw std::logic_error("rank_table: segment length out of range");
+  if (m < 2 || m >= max_length) throw unrankable_segment(m, max_length - 1);
   m_ = m;
   columns_ = columns;
   width_ = (columns + lane_count - 1) / lane_count * lane_count;

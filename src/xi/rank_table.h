@@ -19,7 +19,8 @@ class rank_table {
   // The longest segments the table takes: every jump sum is exact in 64-bit integers.
   static constexpr arma::uword max_length = exact_sum_length;
 
-  // Makes room for `columns` later segments of m values each, 2 <= m < max_length.
+  // Makes room for `columns` later segments of m values each, 2 <= m < max_length; any other m
+  // fails with unrankable_segment (core/failures.h).
   void reset(arma::uword m, arma::uword columns);
 
   // Column c: the ranks 1..m of follow[lag .. n-1] (m = n - lag), from the stable order of a

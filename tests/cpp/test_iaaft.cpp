@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/failures.h"
 #include "scripted_host.h"
 #include "surrogates/iaaft.h"
 #include "surrogates/rank_order_remap.h"
@@ -70,13 +71,9 @@ TEST(Iaaft, NaNFailsAfterTheDrawsAndLeavesTheBufferAlone) {
     const arma::vec x = {1, std::nan(""), 3};
     arma::vec out = {7, 7, 7};
     scripted_host rng(draws(3));
-    try {
-      morva::generate_single_iaaft_worker(morva::sorted_values(x), morva::amplitude_spectrum(x),
-                                          out, max_iter, rng);
-      ADD_FAILURE() << "no failure";
-    } catch (const std::logic_error& e) {
-      EXPECT_EQ(std::string(e.what()), "sort_index(): detected NaN");
-    }
+    EXPECT_THROW(morva::generate_single_iaaft_worker(
+                     morva::sorted_values(x), morva::amplitude_spectrum(x), out, max_iter, rng),
+                 morva::nan_in_order);
     EXPECT_EQ(rng.used(), 3u);
     EXPECT_TRUE(arma::all(out == 7.0));
   }
@@ -87,7 +84,7 @@ TEST(Iaaft, EmptySeries) {
   arma::vec out;
   morva::generate_single_iaaft_worker(arma::vec(), arma::vec(), out, 0, rng);
   EXPECT_THROW(morva::generate_single_iaaft_worker(arma::vec(), arma::vec(), out, 1, rng),
-               std::logic_error);
+               morva::empty_series);
   EXPECT_EQ(rng.used(), 0u);
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "core/failures.h"
 #include "scripted_host.h"
 #include "surrogates/miaaft.h"
 
@@ -73,18 +74,13 @@ TEST(Miaaft, Failures) {
     arma::mat X = fixture(6);
     X(3, 1) = std::nan("");
     arma::mat out(6, 3);
-    EXPECT_THROW(morva::generate_single_miaaft(X, out, 3, rng), std::logic_error);
+    EXPECT_THROW(morva::generate_single_miaaft(X, out, 3, rng), morva::nan_in_order);
     EXPECT_EQ(rng.used(), 2u);
   }
   {
     scripted_host rng(draws(2));
     arma::mat out(6, 0);
-    try {
-      morva::generate_single_miaaft(arma::mat(6, 0), out, 1, rng);
-      ADD_FAILURE() << "no failure";
-    } catch (const std::logic_error& e) {
-      EXPECT_EQ(std::string(e.what()), "max(): object has no elements");
-    }
+    EXPECT_THROW(morva::generate_single_miaaft(arma::mat(6, 0), out, 1, rng), morva::empty_series);
     EXPECT_EQ(rng.used(), 2u);
   }
   {

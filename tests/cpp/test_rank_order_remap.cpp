@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/failures.h"
 #include "surrogates/rank_order_remap.h"
 
 namespace {
@@ -30,12 +31,7 @@ TEST(RankOrderRemap, RemapDistributesTheValuesInTheRankOrderOfTheSource) {
 }
 
 TEST(RankOrderRemap, RemapRefusesNaN) {
-  try {
-    morva::rank_order_remap({0.5, std::nan("")}, {1, 2});
-    ADD_FAILURE() << "no failure";
-  } catch (const std::logic_error& e) {
-    EXPECT_EQ(std::string(e.what()), "sort_index(): detected NaN");
-  }
+  EXPECT_THROW(morva::rank_order_remap({0.5, std::nan("")}, {1, 2}), morva::nan_in_order);
 }
 
 TEST(RankOrderRemap, WithABufferItIsTheStableRemap) {
@@ -70,13 +66,9 @@ TEST(RankOrderRemap, WithABufferItIsTheStableRemap) {
   // buffer fit for the next remap.
   for (int attempt = 0; attempt < 2; ++attempt) {
     arma::vec untouched = {7, 7, 7};
-    try {
-      morva::rank_order_remap(arma::vec({0.5, std::nan(""), 0.1}), arma::vec({1, 2, 3}), untouched,
-                              buffer);
-      ADD_FAILURE() << "no failure";
-    } catch (const std::logic_error& e) {
-      EXPECT_EQ(std::string(e.what()), "sort_index(): detected NaN");
-    }
+    EXPECT_THROW(morva::rank_order_remap(arma::vec({0.5, std::nan(""), 0.1}), arma::vec({1, 2, 3}),
+                                         untouched, buffer),
+                 morva::nan_in_order);
     EXPECT_TRUE(arma::all(untouched == 7.0));
   }
   arma::vec remapped;

@@ -4,6 +4,7 @@
 #include <limits>
 #include <stdexcept>
 
+#include "core/failures.h"
 #include "scripted_host.h"
 #include "xi/rank_random_ties.h"
 
@@ -88,16 +89,7 @@ TEST(Ranking, ConstantSeriesIsOnePermutationFromTheDraws) {
 
 TEST(Ranking, NaNFailsBeforeAnyDraw) {
   scripted_host rng({0.5, 0.5});
-  EXPECT_THROW(
-      {
-        try {
-          ranks_of({1, 1, std::nan(""), 2}, rng);
-        } catch (const std::logic_error& e) {
-          EXPECT_STREQ(e.what(), "sort_index(): detected NaN");
-          throw;
-        }
-      },
-      std::logic_error);
+  EXPECT_THROW(ranks_of({1, 1, std::nan(""), 2}, rng), morva::nan_in_order);
   EXPECT_EQ(rng.used(), 0u);
 }
 

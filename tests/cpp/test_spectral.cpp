@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "core/failures.h"
 #include "surrogates/largest_change.h"
 #include "surrogates/rank_order_remap.h"
 #include "surrogates/spectral.h"
@@ -72,7 +73,7 @@ TEST(LargestChange, PassesOverNaNAndRefusesEmpty) {
   EXPECT_EQ(morva::largest_change(arma::vec({1, nan, 4}), arma::vec({0.5, 1, 4})), 0.5);
   EXPECT_EQ(morva::largest_change(arma::vec({nan}), arma::vec({0})),
             -std::numeric_limits<double>::infinity());
-  EXPECT_THROW(morva::largest_change(arma::vec(), arma::vec()), std::logic_error);
+  EXPECT_THROW(morva::largest_change(arma::vec(), arma::vec()), morva::empty_series);
   // A change of exactly the tolerance has not converged.
   EXPECT_FALSE(morva::largest_change(arma::vec({1e-06}), arma::vec({0.0})) <
                morva::iaaft_tolerance);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/blocks.h"
+#include "core/failures.h"
 #include "core/stable_order.h"
 #include "scripted_host.h"
 
@@ -90,19 +91,14 @@ TEST(StableOrder, ReorderingFromAnyPermutationGivesTheSameOrder) {
   }
 }
 
-TEST(StableOrder, RefusesNaNWithTheIndexSortMessage) {
+TEST(StableOrder, RefusesNaN) {
   std::vector<double> x = series(100, 3, true);
   x[60] = std::nan("");
-  try {
-    morva::stable_order(arma::vec(x));
-    ADD_FAILURE() << "no failure";
-  } catch (const std::logic_error& e) {
-    EXPECT_STREQ(e.what(), "sort_index(): detected NaN");
-  }
+  EXPECT_THROW(morva::stable_order(arma::vec(x)), morva::nan_in_order);
   morva::order_scratch scratch;
   std::vector<arma::uword> order(100);
   std::iota(order.begin(), order.end(), 0);
-  EXPECT_THROW(morva::reorder_stable(x.data(), 100, order.data(), scratch), std::logic_error);
+  EXPECT_THROW(morva::reorder_stable(x.data(), 100, order.data(), scratch), morva::nan_in_order);
 }
 
 // Long series are ordered in blocks with a look for an interrupt between them, only when the

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/failures.h"
 #include "plan_methods.h"
 #include "scripted_host.h"
 #include "surrogates/iaaft.h"
@@ -243,12 +244,9 @@ TEST(SurrogateWorkspaces, EmptyAndOnePointSeries) {
   arma::vec surrogate;
   scripted_host rng;
   morva::generate_single_iaaft_worker(arma::vec(), arma::vec(), surrogate, 0, rng, empty);
-  try {
-    morva::generate_single_iaaft_worker(arma::vec(), arma::vec(), surrogate, 1, rng, empty);
-    ADD_FAILURE() << "no failure";
-  } catch (const std::logic_error& e) {
-    EXPECT_EQ(std::string(e.what()), "max(): object has no elements");
-  }
+  EXPECT_THROW(
+      morva::generate_single_iaaft_worker(arma::vec(), arma::vec(), surrogate, 1, rng, empty),
+      morva::empty_series);
   morva::miaaft_workspace no_rows(arma::mat(0, 2));
   arma::mat out;
   EXPECT_THROW(morva::generate_single_miaaft(no_rows, out, 1, rng), std::out_of_range);

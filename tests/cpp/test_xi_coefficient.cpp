@@ -3,6 +3,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "core/failures.h"
 #include "scripted_host.h"
 #include "xi/xi_coefficient.h"
 
@@ -74,10 +75,10 @@ TEST(XiCoefficient, UnequalLengthsAreRefusedBeforeAnyDraw) {
 
 TEST(XiCoefficient, NaNInYFailsFirstAndNaNInXAfterTheDrawsOfY) {
   scripted_host in_y({0.5});
-  EXPECT_THROW(xi({std::nan(""), 1, 2}, {1, 1, std::nan("")}, in_y), std::logic_error);
+  EXPECT_THROW(xi({std::nan(""), 1, 2}, {1, 1, std::nan("")}, in_y), morva::nan_in_order);
   EXPECT_EQ(in_y.used(), 0u);
   scripted_host in_x({0.5});
-  EXPECT_THROW(xi({std::nan(""), 1, 2}, {1, 1, 2}, in_x), std::logic_error);
+  EXPECT_THROW(xi({std::nan(""), 1, 2}, {1, 1, 2}, in_x), morva::nan_in_order);
   EXPECT_EQ(in_x.used(), 1u);
 }
 

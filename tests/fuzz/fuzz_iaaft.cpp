@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/failures.h"
 #include "fuzz_input.h"
 #include "surrogates/iaaft.h"
 #include "surrogates/spectral.h"
@@ -49,19 +50,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   draw_host rng(script);
   try {
     morva::generate_single_iaaft_worker(values, amplitudes, surrogate, max_iter, rng);
-  } catch (const std::out_of_range& e) {
+  } catch (const morva::output_too_short&) {
     FUZZ_CHECK(short_surrogate && !wrong_amplitudes);
-    FUZZ_CHECK(is_failure(e, "Mat::elem(): index out of bounds"));
     FUZZ_CHECK(rng.draws() == n && same_bits(surrogate, before));
     return 0;
   } catch (const std::logic_error& e) {
-    const std::string message = e.what();
     if (wrong_amplitudes) {
-      FUZZ_CHECK(message.rfind("element-wise multiplication", 0) == 0);
+      FUZZ_CHECK(std::string(e.what()).rfind("element-wise multiplication", 0) == 0);
     } else if (n == 0) {
-      FUZZ_CHECK(max_iter >= 1 && message == "max(): object has no elements");
+      FUZZ_CHECK(max_iter >= 1 && is_a<morva::empty_series>(e));
     } else {
-      FUZZ_CHECK(!all_finite(x) && message == "sort_index(): detected NaN");
+      FUZZ_CHECK(!all_finite(x) && is_a<morva::nan_in_order>(e));
     }
     FUZZ_CHECK(rng.draws() == n && same_bits(surrogate, before));
     return 0;

@@ -233,6 +233,12 @@ inline bool is_failure(const std::exception& e, const char* message) {
   return std::string(e.what()) == message;
 }
 
+// Whether a caught exception is one of the core's own failures, of type Failure (core/failures.h).
+template <typename Failure>
+bool is_a(const std::exception& e) {
+  return dynamic_cast<const Failure*>(&e) != nullptr;
+}
+
 }  // namespace morva_fuzz
 
 #endif

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/failures.h"
 #include "fuzz_input.h"
 #include "surrogates/miaaft.h"
 
@@ -55,14 +56,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(rng.draws() == phases);
     return 0;
   } catch (const std::logic_error& e) {
-    const std::string message = e.what();
     FUZZ_CHECK(n > 0);
-    if (message == "max(): object has no elements") {
+    if (is_a<morva::empty_series>(e)) {
       FUZZ_CHECK(k == 0 && max_iter >= 1);
-    } else if (message == "sort_index(): detected NaN") {
+    } else if (is_a<morva::nan_in_order>(e)) {
       FUZZ_CHECK(!clean);
     } else {
-      FUZZ_CHECK(other_rows && message.rfind("copy into submatrix", 0) == 0);
+      FUZZ_CHECK(other_rows && std::string(e.what()).rfind("copy into submatrix", 0) == 0);
     }
     FUZZ_CHECK(rng.draws() == phases);
     return 0;

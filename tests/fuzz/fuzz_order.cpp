@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/failures.h"
 #include "core/stable_order.h"
 #include "fuzz_input.h"
 
@@ -32,12 +33,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<arma::uword> reordered = earlier;
   try {
     morva::stable_order(x.memptr(), n, fresh.data(), scratch);
-  } catch (const std::logic_error& e) {
-    FUZZ_CHECK(has_nan(x) && is_failure(e, "sort_index(): detected NaN"));
+  } catch (const morva::nan_in_order&) {
+    FUZZ_CHECK(has_nan(x));
     try {
       morva::reorder_stable(x.memptr(), n, reordered.data(), scratch);
-    } catch (const std::logic_error& again) {
-      FUZZ_CHECK(is_failure(again, "sort_index(): detected NaN") && reordered == earlier);
+    } catch (const morva::nan_in_order&) {
+      FUZZ_CHECK(reordered == earlier);
       return 0;
     }
     FUZZ_CHECK(!"reorder_stable accepted a NaN");

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/failures.h"
 #include "fuzz_input.h"
 #include "xi/rank_random_ties.h"
 
@@ -47,9 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   arma::uvec rank;
   try {
     rank = morva::rank_random_ties_r_sync(x, rng);
-  } catch (const std::logic_error& e) {
+  } catch (const morva::nan_in_order&) {
     FUZZ_CHECK(has_nan(x));
-    FUZZ_CHECK(is_failure(e, "sort_index(): detected NaN"));
     FUZZ_CHECK(rng.draws() == 0);
     return 0;
   }

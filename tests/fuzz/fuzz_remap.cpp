@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "core/failures.h"
 #include "fuzz_input.h"
 #include "surrogates/rank_order_remap.h"
 #include "surrogates/spectral.h"
@@ -36,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   try {
     morva::rank_order_remap(source, values, buffered, buffer);
   } catch (const std::logic_error& e) {
-    if (nv == n) FUZZ_CHECK(has_nan(source) && is_failure(e, "sort_index(): detected NaN"));
+    if (nv == n) FUZZ_CHECK(has_nan(source) && is_a<morva::nan_in_order>(e));
     FUZZ_CHECK(same_bits(buffered, untouched));
     buffered_failed = true;
   }
@@ -45,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   try {
     remapped = morva::rank_order_remap(source, values);
   } catch (const std::logic_error& e) {
-    if (nv == n) FUZZ_CHECK(has_nan(source) && is_failure(e, "sort_index(): detected NaN"));
+    if (nv == n) FUZZ_CHECK(has_nan(source) && is_a<morva::nan_in_order>(e));
     FUZZ_CHECK(buffered_failed);
     return 0;
   }

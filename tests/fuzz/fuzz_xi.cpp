@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "core/failures.h"
 #include "fuzz_input.h"
 #include "xi/rank_random_ties.h"
 #include "xi/xi_coefficient.h"
@@ -35,9 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(std::string(e.what()).rfind("C++ Error: ", 0) == 0);
     FUZZ_CHECK(rng.draws() == 0);
     return 0;
-  } catch (const std::logic_error& e) {
+  } catch (const morva::nan_in_order&) {
     FUZZ_CHECK(nx >= 2 && ny == nx);
-    FUZZ_CHECK(is_failure(e, "sort_index(): detected NaN"));
     if (has_nan(y)) {
       FUZZ_CHECK(rng.draws() == 0);
     } else {

@@ -21,6 +21,10 @@ xi_coefficient_export <- function(x, y) {
     .Call(`_morva_xi_coefficient_export`, x, y)
 }
 
+native_limits_cpp <- function() {
+    .Call(`_morva_native_limits_cpp`)
+}
+
 xi_statistic_cpp <- function(x, y, ties, neighbours) {
     .Call(`_morva_xi_statistic_cpp`, x, y, ties, neighbours)
 }

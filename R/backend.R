@@ -11,8 +11,6 @@
 # Progress goes through progressr when it is installed, counted in surrogates; it stays silent
 # unless the user has enabled a handler (progressr::handlers(global = TRUE) or with_progress()).
 
-surrogate_backends <- c("threads", "future")
-
 # Surrogates per future. Small enough to spread a few hundred surrogates over several workers and
 # report progress as they finish; large enough that a chunk's work outweighs starting its future.
 surrogate_chunk_size <- 25L
@@ -28,9 +26,8 @@ surrogate_chunks <- function(n_surr) {
 # statistics and returns them as an R object, calling `progress(amount)` (when `progress` is not
 # NULL) as surrogates finish. `combine` receives the list of the batches' results in order (one
 # element under "threads", one per chunk under "future") and joins them.
-run_surrogate_batches <- function(n_surr, backend = surrogate_backends, run_batch, combine,
-                                  call = sys.call(-1)) {
-  backend <- match.arg(backend)
+run_surrogate_batches <- function(n_surr, backend, run_batch, combine, call = sys.call(-1)) {
+  backend <- match.arg(backend, analysis_choices$backend)
   n_surr <- as.integer(n_surr)
   if (backend == "future") check_future_installed(call)
   if (n_surr == 0) {

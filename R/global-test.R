@@ -22,14 +22,9 @@
 
 # For each member of `pool`, (1 + number of other members >= it) / length(pool); NA members get 1.
 pooled_p_values <- function(pool) {
-  size <- length(pool)
   defined <- !is.na(pool)
-  p <- rep(1, size)
-  if (any(defined)) {
-    sorted <- sort(pool[defined])
-    at_least <- length(sorted) - findInterval(pool[defined], sorted, left.open = TRUE)
-    p[defined] <- at_least / size
-  }
+  p <- rep(1, length(pool))
+  p[defined] <- mc_p_value(pool[defined], pool[defined], length(pool) - 1, among = TRUE)
   p
 }
 

@@ -37,30 +37,3 @@ distinct_counts <- function(v) {
 coarse_series <- function(v) {
   distinct_counts(v) < latent_levels_limit
 }
-
-# The null of xi_acf(): the one asked for, or by default (NULL) the latent null for a coarse series
-# and IAAFT surrogates otherwise.
-serial_null <- function(null, v, call) {
-  if (is.null(null)) {
-    return(if (coarse_series(v)) "latent" else "surrogates")
-  }
-  null <- match_choice(null, "null", call, c("surrogates", "latent", "residuals"))
-  if (null == "latent") check_latent_levels(v, call)
-  null
-}
-
-# The null of the cross analyses, and which series get latent-Gaussian surrogates: all under
-# "latent", the coarse ones by default (NULL, reported as "independent"), none otherwise.
-cross_null <- function(null, M, call) {
-  if (is.null(null)) {
-    return(list(null = "independent", latent = unname(coarse_series(M))))
-  }
-  null <- match_choice(null, "null", call, c("independent", "latent", "shared_phases"))
-  if (null == "latent") check_latent_levels(M, call)
-  list(null = null, latent = rep(null == "latent", ncol(as.matrix(M))))
-}
-
-# What the native analysis is told: one null, or one per series.
-native_null_kind <- function(null, latent) {
-  if (null %in% c("independent", "latent")) ifelse(latent, "latent", "independent") else null
-}

@@ -45,23 +45,9 @@ heat_figure <- function(x, col, ...) {
   d <- dimnames(x$xi)
   lags <- as.integer(d$lag)
   fams <- d$family
-  zlim <- if (is.null(user[["zlim"]])) {
-    range(0, unlist(lapply(fams, function(f) pair_values(x$xi, pairs, f))), na.rm = TRUE,
-          finite = TRUE)
-  } else {
-    user[["zlim"]]
-  }
-  if (diff(zlim) == 0) zlim[2] <- zlim[1] + 1
-  any_na <- anyNA(unlist(lapply(fams, function(f) pair_values(x$xi, pairs, f))))
-  any_significant <- any(unlist(lapply(fams, function(f) pair_values(x$significant, pairs, f))))
-  entries <- c(
-    if (any_significant) {
-      list(list(label = "declared significant", pch = 21, col = "white", bg = "black", lty = NA))
-    },
-    if (any_na) list(list(label = "no xi (constant series)", pch = 4, col = "grey50", lty = NA))
-  )
+  zlim <- heat_range(x, pairs, user[["zlim"]])
   main <- if (is.null(user[["main"]])) "Lagged xi matrix: cross pairs by lag" else user[["main"]]
-  frame <- figure_frame(main, global_answer(x), entries)
+  frame <- figure_frame(main, global_answer(x), heat_legend(x, pairs))
   key_width <- 0.8
   panel_width <- max(0.5, (graphics::par("din")[1] - label_width - key_width) / length(fams))
   old <- graphics::par(c("omi", "mgp", "tcl", "mai", "cex"))
@@ -92,6 +78,31 @@ heat_figure <- function(x, col, ...) {
   graphics::title("xi", line = 0.4, cex.main = 1)
   graphics::box()
   draw_frame(frame)
+}
+
+# The range of the tiles' colours: the user's zlim, or 0 and the cross pairs' xi.
+heat_range <- function(x, pairs, zlim) {
+  if (is.null(zlim)) {
+    values <- unlist(lapply(dimnames(x$xi)$family, function(f) pair_values(x$xi, pairs, f)))
+    zlim <- range(0, values, na.rm = TRUE, finite = TRUE)
+  }
+  if (diff(zlim) == 0) zlim[2] <- zlim[1] + 1
+  zlim
+}
+
+# The legend's entries: the marks of declared pairs and of pairs without xi, where there are any.
+heat_legend <- function(x, pairs) {
+  of_pairs <- function(a) {
+    unlist(lapply(dimnames(x$xi)$family, function(f) pair_values(a, pairs, f)))
+  }
+  c(
+    if (any(of_pairs(x$significant))) {
+      list(list(label = "declared significant", pch = 21, col = "white", bg = "black", lty = NA))
+    },
+    if (anyNA(of_pairs(x$xi))) {
+      list(list(label = "no xi (constant series)", pch = 4, col = "grey50", lty = NA))
+    }
+  )
 }
 
 # One family's tiles: rows are cross pairs from the top, columns lags. Values outside zlim take

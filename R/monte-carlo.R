@@ -10,10 +10,12 @@
 # point. With too few surrogates for alpha (k = 0) no statistic can be significant and the
 # threshold is NA.
 
-# `total` is the number of surrogates when `null` leaves out those without a defined value.
-mc_p_value <- function(observed, null, total = length(null)) {
+# `total` is the number of surrogates when `null` leaves out those without a defined value. With
+# `among = TRUE` the observed values are members of `null` (a pool of exchangeable members, each
+# tested against the others), so each does not count itself.
+mc_p_value <- function(observed, null, total = length(null), among = FALSE) {
   sorted <- sort(null)
-  at_least <- length(sorted) - findInterval(observed, sorted, left.open = TRUE)
+  at_least <- length(sorted) - findInterval(observed, sorted, left.open = TRUE) - among
   (1 + at_least) / (total + 1)
 }
 
@@ -24,13 +26,4 @@ mc_threshold <- function(null, alpha) {
     return(NA_real_)
   }
   sort(null, decreasing = TRUE)[k]
-}
-
-# Statistic by statistic against the surrogate values of the same row (one row per statistic).
-mc_p_value_rows <- function(observed, null_rows) {
-  vapply(seq_along(observed), function(i) mc_p_value(observed[i], null_rows[i, ]), numeric(1))
-}
-
-mc_threshold_rows <- function(null_rows, alpha) {
-  vapply(seq_len(nrow(null_rows)), function(i) mc_threshold(null_rows[i, ], alpha), numeric(1))
 }

@@ -156,6 +156,21 @@ p_floor_line <- function(settings) {
           format(settings$alpha), fmt(1 / (settings$n_surr + 1), 4))
 }
 
+# The table of a lagged result: lag by lag and for each family, xi, its p-value in the global test
+# and its mark. at(field, family) takes a family's column of one of x's arrays (of one direction).
+print_lag_table <- function(x, at) {
+  s <- x$settings
+  table <- data.frame(lag = lag_labels(x$lag, s$tsp))
+  for (f in dimnames(x$xi)$family) {
+    table[[f]] <- at(x$xi, f)
+    table[[paste0("p_", f)]] <- at(x$p_adjusted, f)
+    table[[paste0("sig_", f)]] <- significance_marks(at(x$significant, f), at(x$p_pointwise, f),
+                                                     s$alpha)
+  }
+  names(table)[startsWith(names(table), "sig_")] <- ""
+  print_table(table)
+}
+
 # Prints a data frame of results with fixed decimals and without row names.
 print_table <- function(df, indent = "  ") {
   shown <- df

@@ -13,9 +13,6 @@
 # empirical statistics bit-identical to those of the data itself, with the same draws for ties,
 # while its surrogates come from the near-Gaussian scale.
 
-# The scales the surrogates can be built on, the default first.
-surrogate_scales <- c("normal_scores", "data")
-
 normal_scores <- function(v) {
   stats::qnorm(rank(v, ties.method = "average") / (length(v) + 1))
 }

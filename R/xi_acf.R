@@ -277,113 +277,23 @@
 #' @export
 xi_acf <- function(x, max_lag = NULL, n_surr = 199, max_iter = 100, alpha = 0.05,
                    null = NULL, neighbours = NULL,
-                   ties = c("chatterjee", "position"), magnitudes = TRUE,
-                   surrogate_scale = c("normal_scores", "data"), end_match = TRUE,
-                   backend = c("threads", "future")) {
+                   ties = "chatterjee", magnitudes = TRUE,
+                   surrogate_scale = "normal_scores", end_match = TRUE,
+                   backend = "threads") {
   call <- sys.call()
+  args <- as.list(environment())
   series <- series_name(substitute(x), "x")
-  v <- as_series(x, "x")
-  null <- serial_null(null, v, call)
-  s <- analysis_settings(call, length(v), 1, "x", max_lag, n_surr, max_iter, alpha, neighbours,
-                         magnitudes, ties, surrogate_scale, end_match, backend)
-  surrogate_scale <- s$surrogate_scale
-  s <- c(s, null = null, list(tsp = stats::tsp(x)))
-  if (null == "residuals") {
-    fit <- ar_residuals(v, surrogate_scale, call)
-    analysed <- fit$residuals
-    # The default lags fit the series; its residuals are shorter by the fit's order.
-    if (is.null(max_lag)) s$max_lag <- max(1L, min(s$max_lag, length(analysed) - 2L))
-    check_long_enough(length(analysed), s$max_lag, "the residuals of `x`", call)
-    s$ar_order <- fit$order
-    s$rows <- seq_len(length(analysed)) + fit$order
-    s$null_kind <- "permutation"
-  } else {
-    check_finite_for_scale(v, "x", surrogate_scale, s$n_surr, call)
-    s$latent <- null == "latent"
-    if (!s$latent) warn_if_heavily_tied(v, "x", s$n_surr, call)
-    s$rows <- analysed_rows(v, s$end_match, s$max_lag, "x", call)
-    analysed <- on_surrogate_scale(v[s$rows], surrogate_scale)
-    s$null_kind <- native_null_kind("independent", s$latent)
-  }
-  s <- with_neighbour_counts(s, length(analysed) - s$max_lag, call)
-
-  s$constant <- constant_series(analysed, series)
-  items <- lag_items(1L, 1L, seq_len(s$max_lag))
-  raw <- run_lagged_analysis(matrix(analysed), items, items, groups = 1L, keep_every = TRUE, s,
-                             call)
-  new_xi_acf(raw, series, s)
+  v <- matrix(as_series(x, "x", call), dimnames = list(NULL, series))
+  opened <- open_analysis(call, v, args, serial = TRUE, "x", list(tsp = stats::tsp(x)))
+  s <- opened$spec
+  lags <- seq_len(s$max_lag)
+  items <- data.frame(lead = 1L, follow = 1L, lag = lags, group = 0L, cell = lags)
+  layout <- list(cells = list(lag = lags), dimnames = list(lag = NULL), empirical = items,
+                 surrogate = items, groups = "lagged", joint = s$magnitudes)
+  raw <- run_lagged_analysis(opened$data, layout, s, call)
+  new_xi_analysis(raw, layout, s, series, "xi_acf")
 }
 
-# The result from the native analysis' statistics (lags x statistic columns) and surrogate
-# statistics: Chatterjee's xi of each lag and family is reported, the statistics of every tested
-# neighbour count enter the global test.
-new_xi_acf <- function(raw, series, s) {
-  fams <- families[seq_len(if (s$magnitudes) 2 else 1)]
-  lag <- seq_len(s$max_lag)
-  L <- length(lag)
-  statistics <- by_scale_and_family(raw$empirical, c(L, ncol(raw$empirical)), 2, s)
-  dimnames(statistics) <- list(NULL, neighbours = s$scales, family = fams)
-  every <- by_scale_and_family(raw$every, dim(raw$every), 2, s)
-  maxima <- by_scale_and_family(raw$maxima, dim(raw$maxima), 2, s)
-  xi <- matrix(statistics[, 1, ], ncol = length(fams), dimnames = list(NULL, fams))
-  pointwise <- array(every[, 1, , ], c(L, length(fams), s$n_surr),
-                     dimnames = list(NULL, fams, NULL))
-
-  tests <- tested_statistics(s)
-  fam <- match(tests$family, fams)
-  tested <- lapply(seq_len(nrow(tests)), function(i) statistics[, tests$scale[i], fam[i]])
-  nulls <- lapply(seq_len(nrow(tests)), function(i) maxima[1, tests$scale[i], fam[i], ])
-  joint <- if (s$magnitudes) {
-    largest <- max(s$neighbours$magnitudes)
-    at <- match(largest, s$scales)
-    list(statistic = sum(statistics[, at, 2]), null = colSums(matrix(every[, at, 2, ], nrow = L)),
-         neighbours = largest)
-  }
-  if (!is.null(joint)) {
-    tested <- c(tested, list(joint$statistic))
-    nulls <- c(nulls, list(joint$null))
-  }
-  result <- test_families(tested, nulls, s$alpha)
-  parts <- seq_len(nrow(tests))
-  as_matrix <- function(parts_by_family) {
-    matrix(unlist(parts_by_family[fams]), ncol = length(fams), dimnames = list(NULL, fams))
-  }
-  p_adjusted <- as_matrix(by_family(result$p_adjusted[parts], tests, pmin))
-  per_family <- function(f) {
-    matrix(vapply(fams, f, numeric(L)), ncol = length(fams), dimnames = list(NULL, fams))
-  }
-  new_analysis(
-    list(
-      lag = lag,
-      xi = xi,
-      p_pointwise = per_family(function(f) mc_p_value_rows(xi[, f], lag_rows(pointwise, f))),
-      p_adjusted = p_adjusted,
-      significant = !is.na(p_adjusted) & p_adjusted <= s$alpha,
-      threshold_pointwise = per_family(function(f) {
-        mc_threshold_rows(lag_rows(pointwise, f), s$alpha)
-      }),
-      statistics = statistics,
-      tests = test_table(tests, tested, result, joint),
-      joint = if (!is.null(joint)) {
-        last <- length(tested)
-        list(xi = joint$statistic, neighbours = joint$neighbours,
-             p_adjusted = result$p_adjusted[[last]], significant = result$significant[[last]])
-      },
-      p_global = result$p_global,
-      null = list(pointwise = pointwise, max = null_maxima(nulls, tests, joint),
-                  joint = joint$null),
-      series = series,
-      settings = s
-    ),
-    "xi_acf"
-  )
-}
-
-# One family's surrogate statistics as a matrix, a row per lag and a column per surrogate, whatever
-# the number of lags and surrogates.
-lag_rows <- function(pointwise, family) {
-  matrix(pointwise[, family, ], nrow = dim(pointwise)[1])
-}
 
 #' Methods for xi autocorrelation results
 #'
@@ -397,15 +307,13 @@ lag_rows <- function(pointwise, family) {
 #' magnitudes over all lags jointly, which have no bar, also as a note over their panel); one
 #' legend for the figure stands below the panels.
 #'
-#' @param x,object An `xi_acf` object.
-#' @param row.names,optional Ignored; present for compatibility with [as.data.frame()].
+#' @param x An `xi_acf` object.
 #' @param ... Further graphical parameters (`col`, `lwd`, `ylim`, `cex`, ...) for
 #'   [plot.default()] in every panel of `plot()`, where `main` titles the figure (the panels keep
 #'   their families' names); ignored otherwise.
-#' @return `as.data.frame()`: a data frame with columns `lag` (and `lag_time`, the lag in the time
-#'   units of a time series), `family`, `xi`, `p_pointwise`, `p_adjusted`, `significant` and
-#'   `threshold_pointwise`. `summary()`: an object of class `summary.xi_acf`.
-#'   `print()` and `plot()` return `x` invisibly.
+#' @return `plot()` returns `x` invisibly. The methods shared with the other analyses
+#'   (`print()`, `summary()` and `as.data.frame()`, one row per lag and family) are described in
+#'   [xi_analysis-class].
 #' @name xi_acf-class
 #' @examples
 #' set.seed(2)
@@ -415,73 +323,41 @@ lag_rows <- function(pointwise, family) {
 #' plot(a, col = "grey50", lwd = 3)
 NULL
 
-#' @rdname xi_acf-class
-#' @export
-as.data.frame.xi_acf <- function(x, row.names = NULL, optional = FALSE, ...) {
-  fams <- colnames(x$xi)
-  out <- statistic_columns(data.frame(lag = rep(x$lag, length(fams))), x,
-                           rep(fams, each = length(x$lag)),
-                           c("xi", "p_pointwise", "p_adjusted", "significant",
-                             "threshold_pointwise"))
-  out
+heading.xi_acf <- function(x, summary = FALSE) {
+  list(title = paste("Xi autocorrelation of", x$series, ""),
+       lags = if (summary) sprintf("%d lags", length(x$lag)) else
+         sprintf("lags 1 to %d", max(x$lag)))
 }
 
-#' @rdname xi_acf-class
-#' @export
-print.xi_acf <- function(x, ...) {
-  s <- x$settings
-  cat("Xi autocorrelation of", x$series, "\n")
-  cat(header_lines(s, sprintf("lags 1 to %d", max(x$lag)), x$p_global, x$tests), "",
-      sep = "\n")
-  table <- data.frame(lag = lag_labels(x$lag, s$tsp))
-  for (f in colnames(x$xi)) {
-    table[[f]] <- x$xi[, f]
-    table[[paste0("p_", f)]] <- x$p_adjusted[, f]
-    table[[paste0("sig_", f)]] <- significance_marks(x$significant[, f], x$p_pointwise[, f],
-                                                     s$alpha)
-  }
-  names(table)[startsWith(names(table), "sig_")] <- ""
-  print_table(table)
+cell_frame.xi_acf <- function(x) data.frame(lag = x$lag)
+
+print_body.xi_acf <- function(x) {
+  print_lag_table(x, function(field, f) field[, f])
   if (!is.null(x$joint)) {
     cat(sprintf("\n  Magnitudes over lags 1 to %d jointly (sum of xi, M = %d): %s, p = %s%s\n",
                 max(x$lag), x$joint$neighbours, fmt(x$joint$xi), fmt(x$joint$p_adjusted),
                 if (isTRUE(x$joint$significant)) " *" else ""))
   }
-  cat(marks_legend(s$alpha), sep = "")
-  invisible(x)
+  cat(marks_legend(x$settings$alpha), sep = "")
 }
 
-#' @rdname xi_acf-class
-#' @export
-summary.xi_acf <- function(object, ...) {
+summary_parts.xi_acf <- function(object) {
   fams <- colnames(object$xi)
-  structure(
-    list(
-      series = object$series,
-      settings = object$settings,
-      p_global = object$p_global,
-      significant = lapply(stats::setNames(fams, fams),
-                           function(f) object$lag[object$significant[, f] %in% TRUE]),
-      pointwise = lapply(stats::setNames(fams, fams), function(f) {
-        object$lag[(object$p_pointwise[, f] <= object$settings$alpha) %in% TRUE]
-      }),
-      largest = largest_statistics(object$xi, object$lag),
-      joint = object$joint,
-      tests = object$tests,
-      n_lags = length(object$lag)
-    ),
-    class = "summary.xi_acf"
+  list(
+    significant = lapply(stats::setNames(fams, fams),
+                         function(f) object$lag[object$significant[, f] %in% TRUE]),
+    pointwise = lapply(stats::setNames(fams, fams), function(f) {
+      object$lag[(object$p_pointwise[, f] <= object$settings$alpha) %in% TRUE]
+    }),
+    largest = largest_statistics(object$xi, object$lag),
+    joint = object$joint,
+    n_lags = length(object$lag)
   )
 }
 
-#' @rdname xi_acf-class
-#' @export
-print.summary.xi_acf <- function(x, ...) {
+print_summary_body.summary.xi_acf <- function(x) {
   s <- x$settings
-  cat("Xi autocorrelation of", x$series, "\n")
-  cat(header_lines(s, sprintf("%d lags", x$n_lags), x$p_global, x$tests, summary = TRUE),
-      sep = "\n")
-  if (length(s$constant) > 0) return(invisible(x))
+  if (length(s$constant) > 0) return()
   for (f in names(x$significant)) {
     cat(sprintf("Largest %s: %s at %s\n", f, fmt(x$largest[[f]]$xi),
                 lag_list(x$largest[[f]]$lag, s$tsp)))
@@ -492,9 +368,9 @@ print.summary.xi_acf <- function(x, ...) {
   }
   if (!is.null(x$joint)) {
     cat(sprintf("Magnitudes over all lags jointly (sum of xi, M = %d): %s, p = %s%s\n",
-                x$joint$neighbours, fmt(x$joint$xi), fmt(x$joint$p_adjusted), if (isTRUE(x$joint$significant)) ", significant" else ""))
+                x$joint$neighbours, fmt(x$joint$xi), fmt(x$joint$p_adjusted),
+                if (isTRUE(x$joint$significant)) ", significant" else ""))
   }
-  invisible(x)
 }
 
 #' @rdname xi_acf-class

@@ -112,99 +112,41 @@
 #' @export
 xi_ccf <- function(x, y, max_lag = NULL, n_surr = 199, max_iter = 100, bidirectional = TRUE,
                    alpha = 0.05, null = NULL, neighbours = NULL,
-                   ties = c("chatterjee", "position"), magnitudes = TRUE,
-                   surrogate_scale = c("normal_scores", "data"), end_match = TRUE,
-                   backend = c("threads", "future")) {
+                   ties = "chatterjee", magnitudes = TRUE,
+                   surrogate_scale = "normal_scores", end_match = TRUE,
+                   backend = "threads") {
   call <- sys.call()
   if (missing(y)) {
     fail(call, "`y` is missing: xi_ccf() compares two series; use xi_acf() for one, xi_matrix() ",
          "for several")
   }
+  args <- as.list(environment())
   # Every method finds a direction by its label, so xi_ccf(x, x) must not label both "x -> x".
   series <- distinct_labels(c(x = series_name(substitute(x), "x"),
                               y = series_name(substitute(y), "y")))
   aligned <- align_series(x, y, call)
-  v <- aligned$x
-  w <- aligned$y
-  chosen <- cross_null(null, cbind(v, w), call)
-  null <- chosen$null
-  s <- analysis_settings(call, length(v), 0, "x", max_lag, n_surr, max_iter, alpha, neighbours,
-                         magnitudes, ties, surrogate_scale, end_match, backend)
-  surrogate_scale <- s$surrogate_scale
+  X <- cbind(aligned$x, aligned$y)
+  colnames(X) <- series
   bidirectional <- check_flag(bidirectional, "bidirectional", call)
-  s <- c(s, null = null, bidirectional = bidirectional,
-         list(tsp = window_tsp(aligned$window), window = aligned$window$label,
-              null_kind = native_null_kind(null, chosen$latent), latent = chosen$latent,
-              series_labels = unname(series)))
-  check_finite_for_scale(v, "x", surrogate_scale, s$n_surr, call)
-  check_finite_for_scale(w, "y", surrogate_scale, s$n_surr, call)
-  warn_if_heavily_tied(cbind(v, w), "x and y", s$n_surr, call, skip = chosen$latent)
-
-  X <- cbind(v, w)
-  s$rows <- analysed_rows(X, s$end_match, s$max_lag, "x", call)
-  X <- on_surrogate_scale(X[s$rows, , drop = FALSE], surrogate_scale)
-  s <- with_neighbour_counts(s, nrow(X) - s$max_lag, call)
-  s$constant <- constant_series(X, series)
-
+  opened <- open_analysis(call, X, args, serial = FALSE, c("x", "y"),
+                          list(bidirectional = bidirectional, tsp = window_tsp(aligned$window),
+                               window = aligned$window$label))
+  s <- opened$spec
   directions <- if (bidirectional) 2L else 1L
-  lag <- rep(0:s$max_lag, each = directions)
-  lead <- rep(c(1L, 2L)[seq_len(directions)], s$max_lag + 1)
-  items <- lag_items(lead, 3L - lead, lag, as.integer(lag > 0))
-  raw <- run_lagged_analysis(X, items, items, groups = 2L, keep_every = TRUE, s, call)
-  new_xi_ccf(raw, series, s)
+  lag <- 0:s$max_lag
+  # Items run over the directions within each lag; cells over the lags within each direction.
+  items <- expand.grid(direction = seq_len(directions), lag = lag)
+  items <- data.frame(lead = items$direction, follow = 3L - items$direction, lag = items$lag,
+                      group = as.integer(items$lag > 0),
+                      cell = items$lag + 1L + length(lag) * (items$direction - 1L))
+  layout <- list(cells = list(lag = lag, direction = direction_labels(series)[seq_len(directions)]),
+                 empirical = items, surrogate = items, groups = lag_groups)
+  raw <- run_lagged_analysis(opened$data, layout, s, call)
+  new_xi_analysis(raw, layout, s, series, "xi_ccf")
 }
 
 direction_labels <- function(series) {
   c(paste(series[["x"]], "->", series[["y"]]), paste(series[["y"]], "->", series[["x"]]))
-}
-
-# The result from the native statistics, whose items run over directions within lags:
-# Chatterjee's xi of each cell is reported, the statistics of every tested neighbour count enter
-# the global test.
-new_xi_ccf <- function(raw, series, s) {
-  fams <- families[seq_len(if (s$magnitudes) 2 else 1)]
-  directions <- if (s$bidirectional) 2L else 1L
-  lag <- 0:s$max_lag
-  names <- list(lag = lag, direction = direction_labels(series)[seq_len(directions)],
-                family = fams)
-  scales <- length(s$scales)
-  statistics <- aperm(array(raw$empirical, c(directions, length(lag), scales, length(fams))),
-                      c(2, 1, 3, 4))
-  dimnames(statistics) <- c(names[1:2], list(neighbours = s$scales, family = fams))
-  every <- array(raw$every, c(directions, length(lag), scales, length(fams), s$n_surr))
-  pointwise <- aperm(every[, , 1, , , drop = FALSE], c(2, 1, 4, 5, 3))
-  pointwise <- array(pointwise, c(length(lag), directions, length(fams), s$n_surr),
-                     dimnames = c(names, list(NULL)))
-  xi <- array(statistics[, , 1, , drop = FALSE], c(length(lag), directions, length(fams)),
-              dimnames = names)
-  maxima <- array(raw$maxima, c(2, scales, length(fams), s$n_surr))
-  tested <- cross_scale_tests(statistics, slice.index(xi, 1)[, , 1] - 1L,
-                              array(TRUE, dim(xi)[1:2]), maxima, s)
-  cell <- function(f) {
-    out <- array(NA_real_, dim(xi), names)
-    for (i in seq_along(xi)) {
-      at <- arrayInd(i, dim(xi))
-      out[i] <- f(xi[i], pointwise[at[1], at[2], at[3], ])
-    }
-    out
-  }
-  new_analysis(
-    list(
-      lag = lag,
-      xi = xi,
-      p_pointwise = cell(function(v, null) mc_p_value(v, null[!is.na(null)], length(null))),
-      p_adjusted = tested$p_adjusted,
-      significant = tested$significant,
-      threshold_pointwise = cell(function(v, null) mc_threshold(null, s$alpha)),
-      statistics = statistics,
-      tests = tested$tests,
-      p_global = tested$p_global,
-      null = list(pointwise = pointwise, max = tested$null_max),
-      series = series,
-      settings = s
-    ),
-    "xi_ccf"
-  )
 }
 
 #' Methods for xi cross-correlation results
@@ -218,16 +160,13 @@ new_xi_ccf <- function(raw, series, s) {
 #' panels. In the figure, series names are shortened around "..." to at most 20 characters, fewer
 #' where the panels are too narrow for them.
 #'
-#' @param x,object An `xi_ccf` object.
-#' @param row.names,optional Ignored; present for compatibility with [as.data.frame()].
+#' @param x An `xi_ccf` object.
 #' @param ... Further graphical parameters (`col`, `lwd`, `ylim`, `cex`, ...) for
 #'   [plot.default()] in every panel of `plot()`, where `main` titles the figure (the panels keep
 #'   their names); ignored otherwise.
-#' @return `as.data.frame()`: a data frame with columns `lead`, `follow`, `lag` (and `lag_time` for
-#'   time series), `family`, `xi`, `p_pointwise`, `p_adjusted`, `significant` and
-#'   `threshold_pointwise`.
-#'   `summary()`: an object of class `summary.xi_ccf`. `print()` and `plot()` return `x`
-#'   invisibly.
+#' @return `plot()` returns `x` invisibly. The methods shared with the other analyses
+#'   (`print()`, `summary()` and `as.data.frame()`, one row per direction, lag and family) are
+#'   described in [xi_analysis-class].
 #' @name xi_ccf-class
 #' @examples
 #' set.seed(3)
@@ -237,48 +176,29 @@ new_xi_ccf <- function(raw, series, s) {
 #' plot(cc)
 NULL
 
-#' @rdname xi_ccf-class
-#' @export
-as.data.frame.xi_ccf <- function(x, row.names = NULL, optional = FALSE, ...) {
-  d <- dimnames(x$xi)
-  leads <- c(x$series[["x"]], x$series[["y"]])[seq_along(d$direction)]
-  follows <- c(x$series[["y"]], x$series[["x"]])[seq_along(d$direction)]
-  grid <- expand.grid(lag = x$lag, direction = seq_along(d$direction), family = d$family,
-                      stringsAsFactors = FALSE)
-  out <- data.frame(lead = leads[grid$direction], follow = follows[grid$direction], lag = grid$lag)
-  out <- statistic_columns(out, x, grid$family,
-                           c("xi", "p_pointwise", "p_adjusted", "significant",
-                             "threshold_pointwise"))
-  out
+heading.xi_ccf <- function(x, summary = FALSE) {
+  list(title = paste("Xi cross-correlation of", x$series[["x"]], "and", x$series[["y"]], ""),
+       lags = sprintf("lags 0 to %d", x$settings$max_lag))
 }
 
-#' @rdname xi_ccf-class
-#' @export
-print.xi_ccf <- function(x, ...) {
-  s <- x$settings
-  cat("Xi cross-correlation of", x$series[["x"]], "and", x$series[["y"]], "\n")
-  if (!is.null(s$window)) cat(s$window, "\n", sep = "")
-  cat(header_lines(s, sprintf("lags 0 to %d", max(x$lag)), x$p_global, x$tests, cross = TRUE),
-      sep = "\n")
-  for (d in dimnames(x$xi)$direction) {
-    cat("\n", d, "\n", sep = "")
-    table <- data.frame(lag = lag_labels(x$lag, s$tsp))
-    for (f in dimnames(x$xi)$family) {
-      table[[f]] <- x$xi[, d, f]
-      table[[paste0("p_", f)]] <- x$p_adjusted[, d, f]
-      table[[paste0("sig_", f)]] <- significance_marks(x$significant[, d, f],
-                                                       x$p_pointwise[, d, f], s$alpha)
-    }
-    names(table)[startsWith(names(table), "sig_")] <- ""
-    print_table(table)
+cell_frame.xi_ccf <- function(x) {
+  directions <- seq_along(dimnames(x$xi)$direction)
+  leads <- c(x$series[["x"]], x$series[["y"]])[directions]
+  follows <- c(x$series[["y"]], x$series[["x"]])[directions]
+  direction <- rep(directions, each = length(x$lag))
+  data.frame(lead = leads[direction], follow = follows[direction], lag = x$lag)
+}
+
+print_body.xi_ccf <- function(x) {
+  directions <- dimnames(x$xi)$direction
+  for (d in directions) {
+    cat(if (d != directions[1]) "\n", d, "\n", sep = "")
+    print_lag_table(x, function(field, f) field[, d, f])
   }
-  cat(marks_legend(s$alpha), sep = "")
-  invisible(x)
+  cat(marks_legend(x$settings$alpha), sep = "")
 }
 
-#' @rdname xi_ccf-class
-#' @export
-summary.xi_ccf <- function(object, ...) {
+summary_parts.xi_ccf <- function(object) {
   d <- dimnames(object$xi)
   significant <- list()
   for (dir in d$direction) {
@@ -288,29 +208,13 @@ summary.xi_ccf <- function(object, ...) {
   }
   top <- arrayInd(which.max(object$xi), dim(object$xi))
   if (nrow(top) == 0) top <- matrix(NA_integer_, 1, 3)
-  structure(
-    list(
-      series = object$series,
-      settings = object$settings,
-      p_global = object$p_global,
-      tests = object$tests,
-      significant = significant,
-      largest = list(xi = object$xi[top], direction = d$direction[top[2]],
-                     family = d$family[top[3]], lag = object$lag[top[1]])
-    ),
-    class = "summary.xi_ccf"
-  )
+  list(significant = significant,
+       largest = list(xi = object$xi[top], direction = d$direction[top[2]],
+                      family = d$family[top[3]], lag = object$lag[top[1]]))
 }
 
-#' @rdname xi_ccf-class
-#' @export
-print.summary.xi_ccf <- function(x, ...) {
+print_summary_body.summary.xi_ccf <- function(x) {
   s <- x$settings
-  cat("Xi cross-correlation of", x$series[["x"]], "and", x$series[["y"]], "\n")
-  if (!is.null(s$window)) cat(s$window, "\n", sep = "")
-  cat(header_lines(s, sprintf("lags 0 to %d", s$max_lag), x$p_global, x$tests, summary = TRUE,
-                   cross = TRUE),
-      sep = "\n")
   if (!is.na(x$largest$xi)) {
     cat(sprintf("Largest statistic: %s, %s (%s) at %s\n", fmt(x$largest$xi), x$largest$direction,
                 x$largest$family, lag_list(x$largest$lag, s$tsp)))
@@ -318,7 +222,6 @@ print.summary.xi_ccf <- function(x, ...) {
   for (key in names(x$significant)) {
     cat(sprintf("Significant, %s: %s\n", key, lag_list(x$significant[[key]], s$tsp)))
   }
-  invisible(x)
 }
 
 #' @rdname xi_ccf-class

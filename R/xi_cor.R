@@ -95,9 +95,9 @@
 #' set.seed(1)
 #' xi_acf(log(lynx), max_lag = 1, n_surr = 0, neighbours = 1, end_match = FALSE)$xi[, "values"]
 #' @export
-xi_cor <- function(x, y = NULL, ties = c("chatterjee", "position"), neighbours = 1) {
+xi_cor <- function(x, y = NULL, ties = "chatterjee", neighbours = 1) {
   call <- sys.call()
-  ties <- match_choice(ties, "ties", call)
+  ties <- match_choice(ties, "ties", call, analysis_choices$ties)
   neighbours <- check_neighbours(neighbours, call)
   if (is.null(y)) {
     return(xi_cor_columns(x, ties, neighbours, call))

@@ -72,76 +72,27 @@
 #' @export
 xi_matrix <- function(X, max_lag = NULL, n_surr = 199, max_iter = 100, alpha = 0.05,
                       null = NULL, neighbours = NULL,
-                      ties = c("chatterjee", "position"), magnitudes = TRUE,
-                      surrogate_scale = c("normal_scores", "data"), end_match = TRUE,
-                      backend = c("threads", "future")) {
+                      ties = "chatterjee", magnitudes = TRUE,
+                      surrogate_scale = "normal_scores", end_match = TRUE,
+                      backend = "threads") {
   call <- sys.call()
+  args <- as.list(environment())
   M <- as_series_matrix(X, "X")
-  chosen <- cross_null(null, M, call)
-  null <- chosen$null
-  s <- analysis_settings(call, nrow(M), 0, "X", max_lag, n_surr, max_iter, alpha, neighbours,
-                         magnitudes, ties, surrogate_scale, end_match, backend)
-  surrogate_scale <- s$surrogate_scale
-  s <- c(s, null = null, list(tsp = if (stats::is.ts(X)) stats::tsp(X),
-                                 null_kind = native_null_kind(null, chosen$latent),
-                                 latent = chosen$latent, series_labels = colnames(M)))
-  check_finite_for_scale(M, "X", surrogate_scale, s$n_surr, call)
-  warn_if_heavily_tied(M, "X", s$n_surr, call, skip = chosen$latent)
-
-  s$rows <- analysed_rows(M, s$end_match, s$max_lag, "X", call)
-  Ms <- on_surrogate_scale(M[s$rows, , drop = FALSE], surrogate_scale)
-  s <- with_neighbour_counts(s, nrow(Ms) - s$max_lag, call)
-  s$constant <- constant_series(Ms, colnames(M))
-
+  opened <- open_analysis(call, M, args, serial = FALSE, "X",
+                          list(tsp = if (stats::is.ts(X)) stats::tsp(X)))
+  s <- opened$spec
   k <- ncol(M)
-  cells <- expand.grid(lag = 0:s$max_lag, follow = seq_len(k), lead = seq_len(k))
-  empirical <- lag_items(cells$lead, cells$follow, cells$lag)
-  cross <- cells[cells$lead != cells$follow, ]
-  surrogate <- lag_items(cross$lead, cross$follow, cross$lag, as.integer(cross$lag > 0))
-  raw <- run_lagged_analysis(Ms, empirical, surrogate, groups = 2L, keep_every = FALSE, s,
-                             call)
-  new_xi_matrix(raw, colnames(M), s)
-}
-
-# The result from the native statistics, whose items run over lags within follows within leads:
-# Chatterjee's xi of each cell is reported, the statistics of every tested neighbour count enter
-# the global test.
-new_xi_matrix <- function(raw, names, s) {
-  fams <- families[seq_len(if (s$magnitudes) 2 else 1)]
-  k <- length(names)
-  lags <- s$max_lag + 1
-  scales <- length(s$scales)
-  statistics <- aperm(array(raw$empirical, c(lags, k, k, scales, length(fams))),
-                      c(3, 2, 1, 4, 5))
-  cell_names <- list(lead = names, follow = names, lag = 0:s$max_lag)
-  dimnames(statistics) <- c(cell_names, list(neighbours = s$scales, family = fams))
-  xi <- array(statistics[, , , 1, , drop = FALSE], c(k, k, lags, length(fams)),
-              dimnames = c(cell_names, list(family = fams)))
-  cross <- slice.index(xi, 1)[, , , 1] != slice.index(xi, 2)[, , , 1]
-  maxima <- array(raw$maxima, c(2, scales, length(fams), s$n_surr))
-  tested <- cross_scale_tests(statistics, slice.index(xi, 3)[, , , 1] - 1L, cross, maxima, s)
-  tested$p_adjusted[!array(cross, dim(xi))] <- NA
-  out <- list(
-    xi = xi,
-    p_adjusted = tested$p_adjusted,
-    significant = tested$significant & array(cross, dim(xi)),
-    statistics = statistics,
-    tests = tested$tests,
-    p_global = tested$p_global,
-    null = list(max = tested$null_max),
-    settings = s
-  )
-  new_analysis(out, "xi_matrix")
-}
-
-# One row per cell of the lagged matrices.
-cells_data_frame <- function(x) {
-  d <- dimnames(x$xi)
-  grid <- expand.grid(lead = d$lead, follow = d$follow, lag = as.integer(d$lag), family = d$family,
-                      stringsAsFactors = FALSE)
-  out <- statistic_columns(data.frame(grid[c("lead", "follow", "lag")]), x, grid$family,
-                           c("xi", "p_adjusted", "significant"))
-  out
+  lag <- 0:s$max_lag
+  # Items run over the lags within follows within leads, every pair's statistics on the data and
+  # the cross pairs' on the surrogates; cells over leads within follows within lags.
+  items <- expand.grid(lag = lag, follow = seq_len(k), lead = seq_len(k))
+  items <- data.frame(items[c("lead", "follow", "lag")], group = as.integer(items$lag > 0),
+                      cell = items$lead + k * (items$follow - 1L) + k * k * items$lag)
+  layout <- list(cells = list(lead = colnames(M), follow = colnames(M), lag = lag),
+                 empirical = items, surrogate = items[items$lead != items$follow, ],
+                 groups = lag_groups)
+  raw <- run_lagged_analysis(opened$data, layout, s, call)
+  new_xi_analysis(raw, layout, s, colnames(M), "xi_matrix")
 }
 
 #' Methods for lagged xi matrix results
@@ -157,15 +108,14 @@ cells_data_frame <- function(x) {
 #' whichever stands out on their tile. With more cross pairs than fit, only every few rows are
 #' labelled, at a readable size. Each series against itself is not shown (see [xi_acf()]).
 #'
-#' @param x,object An `xi_matrix` object.
-#' @param row.names,optional Ignored; present for compatibility with [as.data.frame()].
+#' @param x An `xi_matrix` object.
 #' @param col Colours of the heat maps, from low to high xi.
 #' @param ... Further graphical parameters for [graphics::image()] in `plot()`: `zlim` sets one
 #'   range for the tiles and the key (values beyond it take the colour of its nearest end), `main`
 #'   replaces the overall title; ignored otherwise.
-#' @return `as.data.frame()`: a data frame with columns `lead`, `follow`, `lag` (and `lag_time` for
-#'   time series), `family`, `xi`, `p_adjusted` and `significant`. `summary()`: an object of class
-#'   `summary.xi_matrix`. `print()` and `plot()` return `x` invisibly.
+#' @return `plot()` returns `x` invisibly. The methods shared with the other analyses
+#'   (`print()`, `summary()` and `as.data.frame()`, one row per cell and family) are described in
+#'   [xi_analysis-class].
 #' @name xi_matrix-class
 #' @examples
 #' set.seed(4)
@@ -175,74 +125,46 @@ cells_data_frame <- function(x) {
 #' plot(m)
 NULL
 
-#' @rdname xi_matrix-class
-#' @export
-as.data.frame.xi_matrix <- function(x, row.names = NULL, optional = FALSE, ...) {
-  cells_data_frame(x)
+heading.xi_matrix <- function(x, summary = FALSE) {
+  names <- if (summary) "" else sprintf(" (%s)", paste(x$series, collapse = ", "))
+  list(title = sprintf("Lagged xi matrix of %d series%s", length(x$series), names),
+       lags = sprintf("lags 0 to %d", x$settings$max_lag))
 }
 
 # The significant cells, by lag and then by decreasing statistic.
 significant_cells <- function(x) {
-  cells <- cells_data_frame(x)
+  cells <- as.data.frame(x)
   hits <- cells[cells$significant, ]
   hits <- hits[order(hits$lag, -hits$xi), ]
   rownames(hits) <- NULL
   hits
 }
 
-#' @rdname xi_matrix-class
-#' @export
-print.xi_matrix <- function(x, ...) {
-  s <- x$settings
-  d <- dimnames(x$xi)
-  cat(sprintf("Lagged xi matrix of %d series (%s)\n", length(d$lead),
-              paste(d$lead, collapse = ", ")))
-  cat(header_lines(s, sprintf("lags 0 to %d", s$max_lag), x$p_global, x$tests, cross = TRUE), "",
-      sep = "\n")
+print_body.xi_matrix <- function(x) {
   hits <- significant_cells(x)
   if (nrow(hits) == 0) {
     cat("No cross pair is declared significant.\n")
   } else {
     cat("Cross pairs declared significant by the global test:\n")
-    hits$lag <- lag_labels(hits$lag, s$tsp)
+    hits$lag <- lag_labels(hits$lag, x$settings$tsp)
     print_table(hits[c("lead", "follow", "lag", "family", "xi", "p_adjusted")])
   }
-  invisible(x)
 }
 
-#' @rdname xi_matrix-class
-#' @export
-summary.xi_matrix <- function(object, ...) {
-  cells <- cells_data_frame(object)
+summary_parts.xi_matrix <- function(object) {
+  cells <- as.data.frame(object)
   cross <- cells[cells$lead != cells$follow, ]
   per_lag <- stats::aggregate(significant ~ lag + family, data = cross, FUN = sum)
   per_lag$cross_pairs <- nrow(cross) %/% nrow(per_lag)
-  structure(
-    list(
-      settings = object$settings,
-      series = dimnames(object$xi)$lead,
-      p_global = object$p_global,
-      tests = object$tests,
-      per_lag = per_lag[order(per_lag$family != "values", per_lag$lag), ],
-      strongest = utils::head(cross[order(-cross$xi), ], 5)
-    ),
-    class = "summary.xi_matrix"
-  )
+  list(per_lag = per_lag[order(per_lag$family != "values", per_lag$lag), ],
+       strongest = utils::head(cross[order(-cross$xi), ], 5))
 }
 
-#' @rdname xi_matrix-class
-#' @export
-print.summary.xi_matrix <- function(x, ...) {
-  s <- x$settings
-  cat(sprintf("Lagged xi matrix of %d series\n", length(x$series)))
-  cat(header_lines(s, sprintf("lags 0 to %d", s$max_lag), x$p_global, x$tests, summary = TRUE,
-                   cross = TRUE),
-      "", sep = "\n")
-  cat("Cross pairs declared significant, per lag and family:\n")
+print_summary_body.summary.xi_matrix <- function(x) {
+  cat("\nCross pairs declared significant, per lag and family:\n")
   print_table(x$per_lag)
   cat("\nStrongest cross pairs:\n")
   print_table(x$strongest[c("lead", "follow", "lag", "family", "xi", "p_adjusted", "significant")])
-  invisible(x)
 }
 
 #' @rdname xi_matrix-class

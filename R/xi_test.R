@@ -122,12 +122,12 @@
 #' xi_test(x, y, neighbours = 5, B = 499)
 #' @export
 xi_test <- function(x, y, alternative = "greater", method = c("asymptotic", "permutation"),
-                    B = 999, ties = c("chatterjee", "position"), neighbours = 1) {
+                    B = 999, ties = "chatterjee", neighbours = 1) {
   call <- sys.call()
   data_name <- paste(deparse1(substitute(x)), "and", deparse1(substitute(y)))
   check_test_pair(x, y, call)
   check_alternative(alternative, call)
-  ties <- match_choice(ties, "ties", call)
+  ties <- match_choice(ties, "ties", call, analysis_choices$ties)
   neighbours <- check_neighbours(neighbours, call)
   method <- if (missing(method) && neighbours > 1) "permutation" else
     match_choice(method, "method", call)

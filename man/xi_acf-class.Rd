@@ -2,31 +2,19 @@
 % Please edit documentation in R/xi_acf.R
 \name{xi_acf-class}
 \alias{xi_acf-class}
-\alias{as.data.frame.xi_acf}
-\alias{print.xi_acf}
-\alias{summary.xi_acf}
-\alias{print.summary.xi_acf}
 \alias{plot.xi_acf}
 \title{Methods for xi autocorrelation results}
 \usage{
-\method{as.data.frame}{xi_acf}(x, row.names = NULL, optional = FALSE, ...)
-
-\method{print}{xi_acf}(x, ...)
-
-\method{summary}{xi_acf}(object, ...)
-
-\method{print}{summary.xi_acf}(x, ...)
-
 \method{plot}{xi_acf}(x, ...)
 }
 \arguments{
 \item{x, object}{An \code{xi_acf} object.}
 
-\item{row.names, optional}{Ignored; present for compatibility with \code{\link[=as.data.frame]{as.data.frame()}}.}
-
 \item{...}{Further graphical parameters (\code{col}, \code{lwd}, \code{ylim}, \code{cex}, ...) for
 \code{\link[=plot.default]{plot.default()}} in every panel of \code{plot()}, where \code{main} titles the figure (the panels keep
 their families' names); ignored otherwise.}
+
+\item{row.names, optional}{Ignored; present for compatibility with \code{\link[=as.data.frame]{as.data.frame()}}.}
 }
 \value{
 \code{as.data.frame()}: a data frame with columns \code{lag} (and \code{lag_time}, the lag in the time

@@ -2,31 +2,19 @@
 % Please edit documentation in R/xi_ccf.R
 \name{xi_ccf-class}
 \alias{xi_ccf-class}
-\alias{as.data.frame.xi_ccf}
-\alias{print.xi_ccf}
-\alias{summary.xi_ccf}
-\alias{print.summary.xi_ccf}
 \alias{plot.xi_ccf}
 \title{Methods for xi cross-correlation results}
 \usage{
-\method{as.data.frame}{xi_ccf}(x, row.names = NULL, optional = FALSE, ...)
-
-\method{print}{xi_ccf}(x, ...)
-
-\method{summary}{xi_ccf}(object, ...)
-
-\method{print}{summary.xi_ccf}(x, ...)
-
 \method{plot}{xi_ccf}(x, ...)
 }
 \arguments{
 \item{x, object}{An \code{xi_ccf} object.}
 
-\item{row.names, optional}{Ignored; present for compatibility with \code{\link[=as.data.frame]{as.data.frame()}}.}
-
 \item{...}{Further graphical parameters (\code{col}, \code{lwd}, \code{ylim}, \code{cex}, ...) for
 \code{\link[=plot.default]{plot.default()}} in every panel of \code{plot()}, where \code{main} titles the figure (the panels keep
 their names); ignored otherwise.}
+
+\item{row.names, optional}{Ignored; present for compatibility with \code{\link[=as.data.frame]{as.data.frame()}}.}
 }
 \value{
 \code{as.data.frame()}: a data frame with columns \code{lead}, \code{follow}, \code{lag} (and \code{lag_time} for

@@ -4,7 +4,7 @@
 \alias{xi_cor}
 \title{Chatterjee's xi rank correlation}
 \usage{
-xi_cor(x, y = NULL, ties = c("chatterjee", "position"), neighbours = 1)
+xi_cor(x, y = NULL, ties = "chatterjee", neighbours = 1)
 }
 \arguments{
 \item{x, y}{Numeric vectors (or time series) of equal length, at least 2, without missing values.

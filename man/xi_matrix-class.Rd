@@ -2,33 +2,21 @@
 % Please edit documentation in R/xi_matrix.R
 \name{xi_matrix-class}
 \alias{xi_matrix-class}
-\alias{as.data.frame.xi_matrix}
-\alias{print.xi_matrix}
-\alias{summary.xi_matrix}
-\alias{print.summary.xi_matrix}
 \alias{plot.xi_matrix}
 \title{Methods for lagged xi matrix results}
 \usage{
-\method{as.data.frame}{xi_matrix}(x, row.names = NULL, optional = FALSE, ...)
-
-\method{print}{xi_matrix}(x, ...)
-
-\method{summary}{xi_matrix}(object, ...)
-
-\method{print}{summary.xi_matrix}(x, ...)
-
 \method{plot}{xi_matrix}(x, col = heat_colours(), ...)
 }
 \arguments{
 \item{x, object}{An \code{xi_matrix} object.}
 
-\item{row.names, optional}{Ignored; present for compatibility with \code{\link[=as.data.frame]{as.data.frame()}}.}
+\item{col}{Colours of the heat maps, from low to high xi.}
 
 \item{...}{Further graphical parameters for \code{\link[graphics:image]{graphics::image()}} in \code{plot()}: \code{zlim} sets one
 range for the tiles and the key (values beyond it take the colour of its nearest end), \code{main}
 replaces the overall title; ignored otherwise.}
 
-\item{col}{Colours of the heat maps, from low to high xi.}
+\item{row.names, optional}{Ignored; present for compatibility with \code{\link[=as.data.frame]{as.data.frame()}}.}
 }
 \value{
 \code{as.data.frame()}: a data frame with columns \code{lead}, \code{follow}, \code{lag} (and \code{lag_time} for

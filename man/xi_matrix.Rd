@@ -12,11 +12,11 @@ xi_matrix(
   alpha = 0.05,
   null = NULL,
   neighbours = NULL,
-  ties = c("chatterjee", "position"),
+  ties = "chatterjee",
   magnitudes = TRUE,
-  surrogate_scale = c("normal_scores", "data"),
+  surrogate_scale = "normal_scores",
   end_match = TRUE,
-  backend = c("threads", "future")
+  backend = "threads"
 )
 }
 \arguments{

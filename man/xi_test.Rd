@@ -10,7 +10,7 @@ xi_test(
   alternative = "greater",
   method = c("asymptotic", "permutation"),
   B = 999,
-  ties = c("chatterjee", "position"),
+  ties = "chatterjee",
   neighbours = 1
 )
 }

@@ -80,6 +80,15 @@ BEGIN_RCPP
     return rcpp_result_gen;
 END_RCPP
 }
+// native_limits_cpp
+Rcpp::IntegerVector native_limits_cpp();
+RcppExport SEXP _morva_native_limits_cpp() {
+BEGIN_RCPP
+    Rcpp::RObject rcpp_result_gen;
+    rcpp_result_gen = Rcpp::wrap(native_limits_cpp());
+    return rcpp_result_gen;
+END_RCPP
+}
 // xi_statistic_cpp
 double xi_statistic_cpp(SEXP x, SEXP y, std::string ties, int neighbours);
 RcppExport SEXP _morva_xi_statistic_cpp(SEXP xSEXP, SEXP ySEXP, SEXP tiesSEXP, SEXP neighboursSEXP) {
@@ -117,6 +126,7 @@ static const R_CallMethodDef CallEntries[] = {
     {"_morva_compute_xi_ccf_maxstat_cpp", (DL_FUNC) &_morva_compute_xi_ccf_maxstat_cpp, 6},
     {"_morva_compute_xi_matrix_maxstat_cpp", (DL_FUNC) &_morva_compute_xi_matrix_maxstat_cpp, 4},
     {"_morva_xi_coefficient_export", (DL_FUNC) &_morva_xi_coefficient_export, 2},
+    {"_morva_native_limits_cpp", (DL_FUNC) &_morva_native_limits_cpp, 0},
     {"_morva_xi_statistic_cpp", (DL_FUNC) &_morva_xi_statistic_cpp, 4},
     {"_morva_lagged_analysis_cpp", (DL_FUNC) &_morva_lagged_analysis_cpp, 6},
     {NULL, NULL, 0}

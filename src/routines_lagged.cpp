@@ -48,14 +48,14 @@ void set_null(const std::vector<std::string>& null, arma::uword series,
   }
 }
 
-// Neighbour counts, ascending, each from 1 to 1024.
+// Neighbour counts, ascending, each from 1 to most_neighbours.
 std::vector<arma::uword> scales_of(const Rcpp::IntegerVector& neighbours) {
   std::vector<arma::uword> scales;
   for (int m : neighbours) {
-    if (m == NA_INTEGER || m < 1 || m > 1024 ||
+    if (m == NA_INTEGER || m < 1 || m > static_cast<int>(morva::most_neighbours) ||
         (!scales.empty() && arma::uword(m) <= scales.back())) {
-      Rcpp::stop(
-          "C++ Error: 'neighbours' must be strictly ascending whole numbers from 1 to 1024.");
+      Rcpp::stop("C++ Error: 'neighbours' must be strictly ascending whole numbers from 1 to " +
+                 std::to_string(morva::most_neighbours) + ".");
     }
     scales.push_back(static_cast<arma::uword>(m));
   }
@@ -100,6 +100,14 @@ morva::lagged_request request_of(const Rcpp::List& items, const Rcpp::List& sett
 }
 
 }  // namespace
+
+// The limits the R code checks its arguments against, so that both sides hold one figure. It
+// draws nothing, so it leaves R's random stream alone (no random-stream scope).
+// [[Rcpp::export(rng = false)]]
+Rcpp::IntegerVector native_limits_cpp() {
+  return Rcpp::IntegerVector::create(
+      Rcpp::Named("neighbours") = static_cast<int>(morva::most_neighbours));
+}
 
 // [[Rcpp::export]]
 double xi_statistic_cpp(SEXP x, SEXP y, std::string ties, int neighbours) {

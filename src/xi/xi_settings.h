@@ -13,6 +13,10 @@ enum class tie_rule {
   chatterjee,
 };
 
+// The most neighbours the statistics of the R face compare: enough for any useful boosted xi,
+// whose power falls off long before, and few enough that a walk's cost stays bounded.
+constexpr unsigned most_neighbours = 1024;
+
 struct xi_settings {
   tie_rule ties = tie_rule::chatterjee;
   // M: each point in x-order is compared with its M right nearest neighbours (Lin and Han's

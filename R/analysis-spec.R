@@ -1,0 +1,126 @@
+# The settings of a lagged analysis, checked and gathered once by the opening the three analyses
+# share, and what the native analysis is told of them.
+#
+# An analysis spec is a list with these fields:
+#   n, max_lag, n_surr, max_iter, alpha   the time points given and the checked counts
+#   ties, surrogate_scale, backend        the choices, matched against `analysis_choices`
+#   end_match, magnitudes                 the flags
+#   null                                  the null as the user names it (a name of `nulls`)
+#   null_kind                             what the native analysis is told: one kind, or one per
+#                                         series ("independent" or "latent")
+#   latent                                per series, whether it gets latent-Gaussian surrogates
+#   neighbours                            per family (`families`), the neighbour counts tested
+#   scales                                every count computed: those of `neighbours` and 1
+#   rows                                  the rows analysed (end matching, or the residuals' rows)
+#   ar_order                              the order of the AR fit, under the residual null
+#   tsp, window                           the time base of the series (and of their common window)
+#   series_labels, constant               the series' names, and those of the constant ones
+#   bidirectional                         (xi_ccf) whether both directions are analysed
+
+# The choices of the analyses' character arguments, the default first.
+analysis_choices <- list(
+  ties = c("chatterjee", "position"),
+  surrogate_scale = c("normal_scores", "data"),
+  backend = c("threads", "future")
+)
+
+# Every null, as the user names it: which analyses take it, and the kind of surrogates the native
+# analysis makes for each series under it ("latent" per series where the series is coarse).
+nulls <- data.frame(
+  name = c("surrogates", "latent", "residuals", "independent", "shared_phases"),
+  serial = c(TRUE, TRUE, TRUE, FALSE, FALSE),
+  cross = c(FALSE, TRUE, FALSE, TRUE, TRUE),
+  native = c("independent", "latent", "permutation", "independent", "shared_phases"),
+  stringsAsFactors = FALSE
+)
+
+null_choices <- function(serial) nulls$name[if (serial) nulls$serial else nulls$cross]
+
+# The largest neighbour count the native statistics take, read once from the native library.
+most_neighbours <- function() native_limits_cpp()[["neighbours"]]
+
+# The opening every lagged analysis shares. M: the n x k matrix of the series, named as printed;
+# args: the analysis' arguments by name; serial: TRUE for xi_acf(), FALSE for the cross analyses;
+# arg: the argument that holds the series (one per column where each has its own), for messages;
+# extra: fields of the analysis' own. Returns the spec and the data analysed: the rows analysed on
+# the surrogate scale, or the residuals of the AR fit.
+open_analysis <- function(call, M, args, serial, arg, extra = list()) {
+  s <- check_analysis_settings(nrow(M), args$max_lag, args$n_surr, args$max_iter, args$alpha,
+                               if (serial) 1 else 0, arg[1], call)
+  s$magnitudes <- check_flag(args$magnitudes, "magnitudes", call)
+  requested <- check_neighbour_counts(args$neighbours, call)
+  for (choice in names(analysis_choices)) {
+    s[[choice]] <- match_choice(args[[choice]], choice, call, analysis_choices[[choice]])
+  }
+  s$end_match <- check_flag(args$end_match, "end_match", call)
+  s <- c(s, extra, choose_null(args$null, M, serial, call))
+  s$series_labels <- colnames(M)
+  analysed <- if (identical(s$null, "residuals")) {
+    residuals_analysed(s, M, is.null(args$max_lag), arg, call)
+  } else {
+    series_analysed(s, M, arg, call)
+  }
+  s <- analysed$spec
+  s <- with_neighbour_counts(s, requested, nrow(analysed$data) - s$max_lag, call)
+  s$constant <- constant_series(analysed$data, s$series_labels)
+  list(spec = s, data = analysed$data)
+}
+
+# The series' rows to analyse (end-matched) on the surrogate scale, after the checks of the
+# surrogates' scale and ties.
+series_analysed <- function(s, M, arg, call) {
+  each <- length(arg) == ncol(M)
+  for (j in if (each) seq_len(ncol(M)) else 1) {
+    check_finite_for_scale(if (each) M[, j] else M, arg[j], s$surrogate_scale, s$n_surr, call)
+  }
+  warn_if_heavily_tied(M, paste(arg, collapse = " and "), s$n_surr, call, skip = s$latent)
+  s$rows <- analysed_rows(M, s$end_match, s$max_lag, arg[1], call)
+  list(spec = s, data = on_surrogate_scale(M[s$rows, , drop = FALSE], s$surrogate_scale))
+}
+
+# The residuals of the AR fit to the one series of M; the default lags (`default_lags`) fit them,
+# since they are fewer than the values by the fit's order.
+residuals_analysed <- function(s, M, default_lags, arg, call) {
+  fit <- ar_residuals(M[, 1], s$surrogate_scale, call)
+  if (default_lags) s$max_lag <- max(1L, min(s$max_lag, length(fit$residuals) - 2L))
+  check_long_enough(length(fit$residuals), s$max_lag, paste0("the residuals of `", arg, "`"), call)
+  s$ar_order <- fit$order
+  s$rows <- seq_along(fit$residuals) + fit$order
+  list(spec = s, data = matrix(fit$residuals, dimnames = list(NULL, colnames(M))))
+}
+
+# The null asked for (NULL: the default of the series) as spec fields: its name, the native kind
+# of every series and which series get latent-Gaussian surrogates.
+choose_null <- function(null, M, serial, call) {
+  coarse <- unname(coarse_series(M))
+  if (is.null(null)) {
+    null <- if (!serial) "independent" else if (coarse) "latent" else "surrogates"
+    latent <- coarse & null != "residuals"
+  } else {
+    null <- match_choice(null, "null", call, null_choices(serial))
+    if (null == "latent") check_latent_levels(M, call)
+    latent <- rep(null == "latent", ncol(M))
+  }
+  native <- nulls$native[nulls$name == null]
+  kind <- if (native %in% c("independent", "latent")) ifelse(latent, "latent", "independent") else
+    native
+  list(null = null, null_kind = kind, latent = latent)
+}
+
+# Neighbour counts asked for: NULL (the defaults), or different whole numbers from 1 to the most
+# the native statistics take.
+check_neighbour_counts <- function(neighbours, call) {
+  if (is.null(neighbours)) return(NULL)
+  most <- most_neighbours()
+  ok <- is.numeric(neighbours) && is.null(dim(neighbours)) && length(neighbours) >= 1 &&
+    !anyNA(neighbours) && all(is.finite(neighbours)) && all(neighbours == round(neighbours)) &&
+    all(neighbours >= 1 & neighbours <= most) && !anyDuplicated(neighbours)
+  if (!ok) {
+    fail(call, "`neighbours` must be one or more different whole numbers from 1 to ", most,
+         ", not ", describe_value(neighbours))
+  }
+  neighbours
+}
+
+# What the native analysis is told of a spec.
+native_settings <- function(s) s[c("ties", "scales", "magnitudes", "null_kind", "max_iter")]

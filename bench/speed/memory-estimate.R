@@ -77,7 +77,7 @@ estimate_bytes <- function(setup, case) {
   script <- tempfile(fileext = ".R")
   on.exit(unlink(script))
   writeLines(code, script)
-  output <- system2(file.path(R.home("bin"), "Rscript"), script, stdout = TRUE)
+  output <- system2(file.path(R.home("bin"), "Rscript"), script, stdout = TRUE, stderr = FALSE)
   as.numeric(output[length(output)])
 }
 

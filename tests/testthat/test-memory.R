@@ -1,9 +1,8 @@
 # options(morva.max_memory) is compared with an estimate of all that a call takes at its peak,
 # made in R before anything is drawn: what it keeps of every surrogate with its copies, every
-# thread's scratch, the draws, the data's copies. Estimated above 100 MiB, a call's peak over R's
-# baseline was measured (bench/speed/memory-estimate.R) at 0.5 to 1.5 times the estimate. So each
-# call below, of a measured peak P (MiB, in its comment), is refused at a limit under P / 1.5 and
-# accepted at one above 2 P.
+# thread's scratch, the draws, the data's copies. The peak over R's baseline of each call below was
+# measured (as in bench/speed/memory-estimate.R) at 0.5 to 1.5 times its estimate, so a call of
+# peak P (MiB, in its comment) is refused at a limit under P / 1.5 and accepted at one above 2 P.
 
 with_limit <- function(bytes, threads, expr) {
   old <- options(morva.max_memory = bytes, morva.threads = threads)
@@ -11,7 +10,7 @@ with_limit <- function(bytes, threads, expr) {
   expr
 }
 
-test_that("a call is refused at a limit under its peak memory, before any draw", {
+test_that("a call is refused under its peak memory, before any draw, and accepted over twice it", {
   set.seed(1)
   short <- rnorm(2000)
   long <- rnorm(2e5)
@@ -37,13 +36,6 @@ test_that("a call is refused at a limit under its peak memory, before any draw",
     list(quote(with_limit(2.3e7, 1, iaaft(long, n_surr = 2, max_iter = 1))), refused)
   )
   expect_refused_before_drawing(cases)
-})
-
-test_that("a call is accepted at a limit over twice its peak memory", {
-  set.seed(1)
-  long <- rnorm(2e5)
-  x <- rnorm(1e5)
-  y <- rnorm(1e5)
   # 64, 59 and 33
   expect_s3_class(with_limit(1.34e8, 1, xi_acf(long, n_surr = 2, max_lag = 5, max_iter = 1)),
                   "xi_acf")

@@ -25,7 +25,7 @@ new_analysis <- function(fields, class) structure(fields, class = c(class, "xi_a
 # The result of class `class` from the native arrays `raw`, the layout and the spec; `series`
 # names the series and `fields` adds what is the subclass' own.
 new_xi_analysis <- function(raw, layout, s, series, class, fields = list()) {
-  fams <- spec_families(s)
+  fams <- s$families
   dims <- unname(lengths(layout$cells))
   cells <- if (is.null(layout$dimnames)) layout$cells else layout$dimnames
   in_cells <- function(values, items) {
@@ -71,7 +71,7 @@ new_xi_analysis <- function(raw, layout, s, series, class, fields = list()) {
 # family (surrogate x group x family, without the group when there is only one).
 global_test_of <- function(statistics, raw, layout, s) {
   tests <- tested_statistics(s)
-  fams <- spec_families(s)
+  fams <- s$families
   flat <- matrix(statistics, nrow = prod(lengths(layout$cells)))
   column <- (match(tests$family, fams) - 1L) * length(s$scales) + tests$scale
   present <- sort(unique(layout$surrogate$group))

@@ -5,6 +5,7 @@
 #   n, max_lag, n_surr, max_iter, alpha   the time points given and the checked counts
 #   ties, surrogate_scale, backend        the choices, matched against `analysis_choices`
 #   end_match, magnitudes                 the flags
+#   families                              the families of statistics computed (`families`)
 #   null                                  the null as the user names it (a name of `nulls`)
 #   null_kind                             what the native analysis is told: one kind, or one per
 #                                         series ("independent" or "latent")
@@ -48,6 +49,7 @@ open_analysis <- function(call, M, args, serial, arg, extra = list()) {
   s <- check_analysis_settings(nrow(M), args$max_lag, args$n_surr, args$max_iter, args$alpha,
                                if (serial) 1 else 0, arg[1], call)
   s$magnitudes <- check_flag(args$magnitudes, "magnitudes", call)
+  s$families <- families[seq_len(if (s$magnitudes) 2 else 1)]
   requested <- check_neighbour_counts(args$neighbours, call)
   for (choice in names(analysis_choices)) {
     s[[choice]] <- match_choice(args[[choice]], choice, call, analysis_choices[[choice]])
@@ -123,4 +125,4 @@ check_neighbour_counts <- function(neighbours, call) {
 }
 
 # What the native analysis is told of a spec.
-native_settings <- function(s) s[c("ties", "scales", "magnitudes", "null_kind", "max_iter")]
+native_settings <- function(s) s[c("ties", "scales", "families", "null_kind", "max_iter")]

@@ -22,8 +22,10 @@ end_mismatch <- function(X, a, b) {
   total
 }
 
-# Whether each length is a product of 2, 3, 5 and 7 only, a length whose transforms are fast.
-smooth_length <- function(len) {
+# Whether each length is 7-smooth (a product of 2, 3, 5 and 7 only), the stretch lengths end
+# matching chooses among: FFTW transforms them directly. (The padded lengths of the chirp-z
+# transform are another matter: fast_length() in src/surrogates/spectral_plan.h.)
+seven_smooth <- function(len) {
   for (p in c(2, 3, 5, 7)) {
     repeat {
       divisible <- len %% p == 0 & len > 1
@@ -53,7 +55,7 @@ end_matched_rows <- function(X, keep = 0.9, tries = 300) {
   if (cut < 1 || n < 8) return(seq_len(n))
   grid <- expand.grid(a = seq_len(cut + 1), b = n - seq_len(cut + 1) + 1)
   len <- grid$b - grid$a + 1
-  grid <- grid[len >= ceiling(keep * n) & smooth_length(len), ]
+  grid <- grid[len >= ceiling(keep * n) & seven_smooth(len), ]
   if (nrow(grid) == 0) return(seq_len(n))
   mismatch <- end_mismatch(X, grid$a, grid$b)
   best <- which.min(mismatch + 1e-12 * (grid$a - 1 + n - grid$b))

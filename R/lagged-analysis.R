@@ -1,7 +1,8 @@
 # The machinery every lagged analysis shares: its statistics, and the call of the native analysis.
 
-# The families of statistics the native analysis computes, in its order: the xi of the values and
-# that of their magnitudes (each value's distance from the median, in ranks).
+# The families of statistics the native analysis computes, in its order (family_names in
+# src/analyses/ranked_series.h): the xi of the values and that of their magnitudes (each value's
+# distance from the median, in ranks).
 families <- c("values", "magnitudes")
 
 # The number of neighbours, M, each point is compared with: a whole number from 1 to the most the
@@ -24,16 +25,13 @@ default_scales <- function(n) {
   list(values = unique(c(few, many)), magnitudes = many)
 }
 
-# The families a spec computes.
-spec_families <- function(s) families[seq_len(if (s$magnitudes) 2 else 1)]
-
 # The neighbour counts tested in each family, added to s once the number of pairs at the largest
 # lag, `pairs`, is known: the counts `requested` or the defaults, none above pairs - 2 (with pairs
 # - 1 neighbours every pair is compared with every other, and xi is 0 whatever the data). Every
 # statistic is computed at `scales`: the counts of every family and 1, Chatterjee's xi, which the
 # analyses report.
 with_neighbour_counts <- function(s, requested, pairs, call) {
-  fams <- spec_families(s)
+  fams <- s$families
   most <- max(1, pairs - 2)
   if (is.null(requested)) {
     tested <- lapply(default_scales(s$n)[fams], function(m) unique(pmin(m, most)))
@@ -79,7 +77,7 @@ run_lagged_analysis <- function(X, layout, s, call) {
   empirical <- with(layout$empirical, lag_items(lead, follow, lag, group))
   surrogate <- with(layout$surrogate, lag_items(lead, follow, lag, group))
   groups <- length(layout$groups)
-  n_families <- length(spec_families(s)) * length(s$scales)
+  n_families <- length(s$families) * length(s$scales)
   threads <- morva_threads(s$n_surr, call)
   check_memory(
     memory_needed("analysis", nrow(X), ncol(X), s$n_surr,
@@ -108,7 +106,7 @@ run_lagged_analysis <- function(X, layout, s, call) {
     },
     call = call
   )
-  statistic <- list(neighbours = s$scales, family = spec_families(s))
+  statistic <- list(neighbours = s$scales, family = s$families)
   shaped <- function(v, rows, per_surrogate = TRUE) {
     d <- unname(c(rows, lengths(statistic), if (per_surrogate) s$n_surr))
     array(v, d, c(list(NULL), statistic, if (per_surrogate) list(NULL)))

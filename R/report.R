@@ -83,7 +83,7 @@ declared_line <- function(tests) {
 
 # One line on how the null distributions were drawn.
 null_line <- function(settings) {
-  families <- if (isTRUE(settings$magnitudes)) "values and magnitudes" else "values"
+  families <- paste(settings$families, collapse = " and ")
   kinds <- settings$null_kind
   several <- length(kinds) > 1 || !identical(settings$null, "surrogates") &&
     !identical(settings$null, "latent")

@@ -79,7 +79,23 @@ std::vector<morva::lag_item> items_of(const Rcpp::IntegerMatrix& rows) {
   return items;
 }
 
-// items: list(empirical, surrogate, groups, keep_every); settings: list(ties, scales, magnitudes,
+// The families named: the values, then any of the engine's others, in the engine's order.
+std::vector<morva::family> families_of(const std::vector<std::string>& names) {
+  std::vector<morva::family> families;
+  arma::uword next = 0;
+  for (const std::string& name : names) {
+    while (next < morva::family_count && name != morva::family_names[next]) ++next;
+    if (next == morva::family_count) break;
+    families.push_back(static_cast<morva::family>(next++));
+  }
+  if (families.size() != names.size() || families.empty() ||
+      families.front() != morva::family::values) {
+    Rcpp::stop("C++ Error: 'families' must name the values, then other families in order.");
+  }
+  return families;
+}
+
+// items: list(empirical, surrogate, groups, keep_every); settings: list(ties, scales, families,
 // null_kind, max_iter), as run_lagged_analysis() names them.
 morva::lagged_request request_of(const Rcpp::List& items, const Rcpp::List& settings, int n_surr,
                                  arma::uword series) {
@@ -92,7 +108,8 @@ morva::lagged_request request_of(const Rcpp::List& items, const Rcpp::List& sett
   request.keep_every_statistic = setting<bool>(items, "keep_every");
   request.statistics.ties = tie_rule_of(setting<std::string>(settings, "ties"));
   request.statistics.scales = scales_of(setting<Rcpp::IntegerVector>(settings, "scales"));
-  request.statistics.magnitudes = setting<bool>(settings, "magnitudes");
+  request.statistics.families =
+      families_of(setting<std::vector<std::string>>(settings, "families"));
   set_null(setting<std::vector<std::string>>(settings, "null_kind"), series, request);
   request.max_iter = setting<int>(settings, "max_iter");
   request.n_surr = n_surr;
@@ -105,8 +122,8 @@ morva::lagged_request request_of(const Rcpp::List& items, const Rcpp::List& sett
 // draws nothing, so it leaves R's random stream alone (no random-stream scope).
 // [[Rcpp::export(rng = false)]]
 Rcpp::IntegerVector native_limits_cpp() {
-  return Rcpp::IntegerVector::create(
-      Rcpp::Named("neighbours") = static_cast<int>(morva::most_neighbours));
+  return Rcpp::IntegerVector::create(Rcpp::Named("neighbours") =
+                                         static_cast<int>(morva::most_neighbours));
 }
 
 // [[Rcpp::export]]

@@ -71,7 +71,7 @@ void matrix_lag_pairs(benchmark::State& state) {
   }
   morva::statistic_settings settings;
   settings.ties = morva::tie_rule::position;
-  settings.magnitudes = false;
+  settings.families = {morva::family::values};
   morva::set_statistics statistics(settings);
   std::vector<double> values(items.size());
   fixed_host rng;

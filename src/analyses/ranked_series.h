@@ -11,7 +11,11 @@
 
 namespace morva {
 
+// The families of statistics, in the order an analysis computes them, and their names as the R
+// code gives them.
 enum class family { values = 0, magnitudes = 1 };
+constexpr arma::uword family_count = 2;
+constexpr const char* family_names[family_count] = {"values", "magnitudes"};
 
 class ranked_series {
  public:

@@ -8,7 +8,7 @@ namespace morva {
 void set_statistics::compute(const arma::mat& S, const std::vector<lag_item>& items, host& rng,
                              double* out,
                              const std::vector<const std::vector<arma::uword>*>* earlier) {
-  ranked_.prepare(S, settings_.magnitudes, rng, earlier);
+  ranked_.prepare(S, settings_.computes(family::magnitudes), rng, earlier);
   const std::vector<arma::uword>& scales = settings_.scales;
   const bool one_count = scales.size() == 1 && scales[0] <= 1;
   // The table pays where it holds several series: one walk then serves four of them at once.
@@ -28,8 +28,8 @@ void set_statistics::compute_pair_by_pair(const std::vector<lag_item>& items, ho
   const std::vector<arma::uword>& scales = settings_.scales;
   const arma::uword n = ranked_.length();
   pair_values_.resize(scales.size());
-  for (arma::uword f = 0; f < (settings_.magnitudes ? 2u : 1u); ++f) {
-    const family fam = static_cast<family>(f);
+  for (arma::uword f = 0; f < settings_.families.size(); ++f) {
+    const family fam = settings_.families[f];
     for (arma::uword i = 0; i < items.size(); ++i) {
       rng.check_interrupt();
       const lag_item& item = items[i];
@@ -59,14 +59,14 @@ void set_statistics::compute_tie_free(const std::vector<lag_item>& items, host& 
   }
   column_of_.assign(ranked_.columns(), -1);
   const arma::uword count = settings_.scales.size();
-  for (arma::uword f = 0; f < (settings_.magnitudes ? 2u : 1u); ++f) {
+  for (arma::uword f = 0; f < settings_.families.size(); ++f) {
     double* values = out + f * count * items.size();
     for (arma::uword first = 0; first < by_lag_.size();) {
       const arma::uword lag = items[by_lag_[first]].lag;
       arma::uword last = first;
       while (last < by_lag_.size() && items[by_lag_[last]].lag == lag) ++last;
       rng.check_interrupt();
-      compute_lag_group(items, first, last, static_cast<family>(f), rng, values);
+      compute_lag_group(items, first, last, settings_.families[f], rng, values);
       first = last;
     }
   }

@@ -2,6 +2,7 @@
 #ifndef MORVA_ANALYSES_SET_STATISTICS_H
 #define MORVA_ANALYSES_SET_STATISTICS_H
 
+#include <algorithm>
 #include <vector>
 
 #include "analyses/ranked_series.h"
@@ -28,10 +29,14 @@ struct statistic_settings {
   // The neighbour counts every statistic is computed at, ascending: each lag pair gives one
   // statistic per family and count.
   std::vector<arma::uword> scales{1};
-  bool magnitudes = true;  // a second family of statistics on the magnitudes
+  // The families computed, in the order of `family`.
+  std::vector<family> families{family::values, family::magnitudes};
 
-  // Statistics per item: column f * scales + s holds family f at scales[s].
-  arma::uword count() const { return (magnitudes ? 2 : 1) * scales.size(); }
+  // Statistics per item: column f * scales + s holds families[f] at scales[s].
+  arma::uword count() const { return families.size() * scales.size(); }
+  bool computes(family fam) const {
+    return std::find(families.begin(), families.end(), fam) != families.end();
+  }
 };
 
 class set_statistics {

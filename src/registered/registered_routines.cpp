@@ -50,7 +50,7 @@ lagged_request registered_request(null_kind null, int n_surr, int max_iter) {
   lagged_request request;
   request.statistics.ties = tie_rule::position;
   request.statistics.scales = {1};
-  request.statistics.magnitudes = false;
+  request.statistics.families = {family::values};
   request.keep_every_statistic = false;
   request.null = null;
   request.n_surr = n_surr;

@@ -55,7 +55,7 @@ TEST(LaggedAnalysis, OneWalkPerLeadGivesThePairStatisticAtEveryCount) {
       for (arma::uword lag = 0; lag < 4; ++lag) request.empirical.push_back({i, j, lag, 0});
     }
   }
-  request.statistics.magnitudes = false;
+  request.statistics.families = {morva::family::values};
   request.statistics.scales = {1, 4, 9, 64};
   scripted_host rng;
   const morva::lagged_result result = morva::lagged_analysis(X, request, rng);

@@ -10,7 +10,8 @@ native_analysis <- function(X, empirical, surrogate, groups, keep, magnitudes, t
   }
   items <- list(empirical = zero_based(empirical), surrogate = zero_based(surrogate),
                 groups = groups, keep_every = keep)
-  settings <- list(ties = ties, scales = neighbours, magnitudes = magnitudes, null_kind = null,
+  settings <- list(ties = ties, scales = neighbours,
+                   families = c("values", if (magnitudes) "magnitudes"), null_kind = null,
                    max_iter = max_iter)
   morva:::lagged_analysis_cpp(X, items, settings, n_surr, threads, NULL)
 }
@@ -86,4 +87,31 @@ test_that("a constant series has NA statistics that never enter a maximum", {
   expect_false(anyNA(out$empirical[3, ]))
   expect_true(all(is.na(out$maxima[1, , ])))
   expect_false(anyNA(out$maxima[2, , ]))
+})
+
+test_that("the native analysis refuses settings that the R code cannot mean, naming them", {
+  X <- matrix(c(0.3, -1.2, 2.5, 0.8, -0.1, 1.7, 0.4, -0.6), 4)
+  call_with <- function(...) {
+    settings <- modifyList(list(ties = "chatterjee", scales = 1L,
+                                families = c("values", "magnitudes"),
+                                null_kind = "independent", max_iter = 10L), list(...))
+    items <- matrix(c(0L, 1L, 1L, 0L), 1)
+    morva:::lagged_analysis_cpp(X, list(empirical = items, surrogate = items, groups = 1L,
+                                        keep_every = TRUE), settings, 2L, 1L, NULL)
+  }
+  families <- "'families' must name the values, then other families in order"
+  cases <- list(
+    list(list(families = "magnitudes"), families),
+    list(list(families = c("magnitudes", "values")), families),
+    list(list(families = c("values", "values")), families),
+    list(list(families = c("values", "squares")), families),
+    list(list(scales = c(1L, morva:::most_neighbours() + 1L)), "'neighbours' must be strictly"),
+    list(list(families = NULL), "the settings have no 'families'")
+  )
+  for (case in cases) {
+    set.seed(1)
+    expect_error(do.call(call_with, case[[1]]), case[[2]], fixed = TRUE)
+    expect_identical(.Random.seed, { set.seed(1); .Random.seed })
+  }
+  expect_false(inherits(try(call_with(families = "values"), silent = TRUE), "try-error"))
 })

@@ -49,7 +49,7 @@ open_analysis <- function(call, M, args, serial, arg, extra = list()) {
   s <- check_analysis_settings(nrow(M), args$max_lag, args$n_surr, args$max_iter, args$alpha,
                                if (serial) 1 else 0, arg[1], call)
   s$magnitudes <- check_flag(args$magnitudes, "magnitudes", call)
-  s$families <- families[seq_len(if (s$magnitudes) 2 else 1)]
+  s$families <- if (s$magnitudes) families else setdiff(families, "magnitudes")
   requested <- check_neighbour_counts(args$neighbours, call)
   for (choice in names(analysis_choices)) {
     s[[choice]] <- match_choice(args[[choice]], choice, call, analysis_choices[[choice]])

@@ -15,6 +15,13 @@
 #' The surrogates are built on the values of `x` as given. The analyses build theirs on normal
 #' scores by default; see the `surrogate_scale` argument of [xi_acf()].
 #'
+#' `iaaft()` tests nothing itself: its surrogates are draws of the **null hypothesis** of
+#' [xi_acf()], a linear Gaussian process observed through a monotone transform, with the series'
+#' values and approximately its spectrum. A rejection by [xi_acf()] means that the series is unlike
+#' its surrogates: dependence beyond what such a process explains. `vignette("morva")`, sections
+#' "What each analysis tests" and "Surrogate scale", says when these surrogates are an accurate
+#' null.
+#'
 #' @param x A numeric vector or univariate time series without missing or infinite values. The
 #'   spectrum of a series with an infinite value is undefined; its normal scores `qnorm(rank(x) /
 #'   (length(x) + 1))` keep its order and have surrogates.

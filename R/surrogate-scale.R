@@ -3,10 +3,9 @@
 # IAAFT surrogates keep a series' values and approximately its amplitude spectrum, which makes them
 # a faithful null for a Gaussian linear process observed through a monotone transform only when the
 # values themselves are near Gaussian: on skewed values the spectrum is distorted by the transform,
-# and the surrogates' serial dependence no longer matches the data's. On a skewed series that
-# satisfies the null exactly (exp of a Gaussian AR(1), n = 300, 10 lags, 99 surrogates) the
-# family-wise test at 5 % rejected 34 % of the time with surrogates built on the values, and 3.3 %
-# with surrogates built on the normal scores.
+# and the surrogates' serial dependence no longer matches the data's, so the test rejects far too
+# often on a skewed series that satisfies the null exactly (the rates measured on one are in the
+# vignette, section "Surrogate scale").
 #
 # xi depends on the data only through ranks, and the normal scores are a strictly increasing
 # function of the values that maps ties to ties. So a routine given the normal scores computes
@@ -46,7 +45,8 @@ describe_scale <- function(scale) {
 
 # IAAFT surrogates keep a series' values, ties included, but not the serial dependence of a
 # coarsely discretised series, so their null is only approximate on heavily tied series. The
-# criterion and the rates that justify it are given in ?xi_cor (section Heavily tied series).
+# rates that justify the criterion are in the vignette, sections "What breaks the null" and
+# "Series with few distinct values".
 # Series given latent-Gaussian surrogates (skip) are not warned about: that null holds on them.
 few_values_limit <- 5
 

@@ -64,55 +64,27 @@
 #' than `1 / alpha - 1` surrogates no lag can be significant.
 #'
 #' @section Defaults:
-#' The neighbour counts were chosen by a Monte Carlo study on a tuning set of models that are not
-#' the ones reported below (`bench/studies/neighbour-scales.R` in the source repository; its
-#' tables are in `bench/studies/results/`): AR(1) with phi = 0.3 and 0.9 and an AR(2) 1.0 -0.5
-#' (nulls); `sin(2 x)`, `sin(5 x)`, `sin(12 x)` and `cos(6 x)` of the previous value plus noise; a
-#' tent map and a logistic map with dynamic noise, both seen through observational noise; an
-#' ARCH(1), a GARCH(1,1), a bilinear, a nonlinear moving average, a threshold and a sign
-#' autoregression with smaller coefficients than the reported ones. Eight sets of counts were
-#' compared on the same surrogates (200 replications a model at n = 300 and at n = 150; 99
-#' surrogates, lags 1 to 5). Testing the values at M = 5 beside n / 10 raised the mean power over
-#' the twelve alternatives from 0.55 to 0.69 at n = 300 (0.28 to 0.34 at n = 150), above all on the
-#' oscillating models (`sin(5 x)`: 0.14 to 0.91; `sin(12 x)`: 0.04 to 0.60), and cost at most 0.05
-#' elsewhere (the bilinear model, 0.29 to 0.24). One neighbour or three found less of the
-#' oscillations than five; eight found less of `sin(12 x)` (0.33); adding M = sqrt(n) as a third
-#' count changed the mean by 0.01; testing the magnitudes at 5 as well lost power on the volatility
-#' models. Sizes on the tuning nulls stayed at 0.02 to 0.06 at n = 300; at n = 150 the AR(1) with
-#' phi = 0.9 was rejected 0.10 to 0.11 of the time by every set, the single count included.
-#'
-#' `max_lag = 5` and `end_match = TRUE` come from an earlier study of the same kind
-#' (`bench/studies/tune-defaults.R`): power fell with the window (5 lags: 0.61 of mean power;
-#' 10 log10(n)
-#' = 23 lags: 0.56), and without end matching the test rejected 15 % of AR(2) series at n = 200
-#' (1000 replications), with it 6 %.
+#' The neighbour counts (values at 5 and at `n / 10`, magnitudes at `n / 10`), `max_lag = 5` and
+#' `end_match = TRUE` were chosen by Monte Carlo studies on a tuning set of models apart from those
+#' the power is reported on: the values at 5 neighbours beside `n / 10` found dependence through an
+#' oscillating function far more often, at a small cost elsewhere, and longer windows lost power.
+#' The studies and their figures are in `vignette("morva")`, section "Defaults".
 #'
 #' @section Power:
-#' Rejection rates of the global test at 5 % at the defaults (99 surrogates), side by side with
-#' established tests on the same series (`bench/studies/power.R`, seeded per replication):
-#' `surrogates` is
-#' `xi_acf(x)`, `residuals` `xi_acf(x, null = "residuals")`; tseries' Teraesvirta and White tests,
-#' BDS (m = 2, eps = one standard deviation) on the residuals of an AR fit, and McLeod-Li
-#' (Ljung-Box on squared AR residuals, 10 lags), all run on the normal scores of x, where they do
-#' best. The AR(1) with t(5) innovations is a null of the residual test only. A rate near 0.05 is
-#' known to about 0.02 from 100 replications, 0.01 from 500.
-#'
-#' ```{r, echo = FALSE, results = "asis"}
-#' cat(c("", readLines("inst/studies/power.md"), ""), sep = "\n")
-#' ```
-#'
-#' Where weak volatility clustering in a short series is the one question, a test made for it, such
-#' as McLeod-Li, is the stronger choice: at n = 200 it finds a GARCH(1,1) with a weak ARCH effect
-#' more often than this test.
+#' The global test at the defaults finds threshold, bilinear, nonlinear moving-average and ARCH
+#' dependence as well as the best of the established tests at n = 500, and dependence through a
+#' function that turns over the data's range where they do not. Where weak volatility clustering in
+#' a short series is the one question, a test made for it, such as McLeod-Li, is the stronger
+#' choice. The rejection rates, side by side with those of established tests on the same series,
+#' are in `vignette("morva")`, section "Power against nonlinear alternatives".
 #'
 #' @section Surrogate scale:
 #' IAAFT surrogates are an accurate null only for near-Gaussian values: on skewed data they
-#' misrepresent the linear dependence, and the test rejects far too often. On the exponential of
-#' a Gaussian AR(1) series (n = 300, 10 lags, 99 surrogates) the family-wise test at 5 % rejected
-#' 34 % of the time with surrogates built on the values and 3.3 % with surrogates built on normal
-#' scores. So by default the surrogates are built on the normal scores `qnorm(rank(x) / (n + 1))`
-#' (ties get their average rank). Because xi depends on the data only through ranks, the reported
-#' xi values are identical either way: only the null distributions change.
+#' misrepresent the linear dependence, and the test rejects far too often. So by default the
+#' surrogates are built on the normal scores `qnorm(rank(x) / (n + 1))` (ties get their average
+#' rank). Because xi depends on the data only through ranks, the reported xi values are identical
+#' either way: only the null distributions change. The measured rates are in `vignette("morva")`,
+#' section "Surrogate scale".
 #'
 #' @section Ends that do not match:
 #' A Fourier surrogate treats its series as periodic, so a series whose end does not continue into
@@ -128,57 +100,26 @@
 #' than 5 distinct values, IAAFT surrogates give a warning that their null is only approximate.
 #'
 #' @section Series with few distinct values:
-#' A binary, ordinal or count series seen as a latent Gaussian process cut by thresholds is what
-#' the null "a linear Gaussian process through a monotone transform" means on coarse data. IAAFT
-#' surrogates keep the linear autocorrelation of its codes, but such a process has a different
-#' joint law at every lag, so they reject far too often (table below). `null = "latent"` draws
-#' surrogates of that null instead. Once per series: the step function puts a threshold at
-#' `qnorm()` of each level's cumulative relative frequency; each sample autocorrelation of the
-#' series is turned into the latent correlation whose image under that step function it is (the
-#' bivariate normal distribution function, inverted exactly by a root search); these latent
-#' correlations, weighted by a Parzen lag window of `2 * sqrt(n)` lags, give a latent spectrum,
-#' clipped at a small positive floor where sampling noise left it negative. Each surrogate is a
-#' Gaussian series with that spectrum and random phases whose k-th smallest value is replaced by
-#' the series' k-th smallest value: the series' own values, at its own level frequencies. Then a
-#' few of its values are exchanged between neighbouring levels, greedily, among the positions
-#' whose Gaussian values lie nearest the threshold between them and the positions at the ends,
-#' until its lag products and its sums over the first and last h values come as close as
-#' exchanges bring them to the series' own at every tested lag h (`1:max_lag`; lag 1 at least in
-#' the cross analyses). On a coarse series xi at lag h depends on the data, up to the draws that
-#' break its ties, only through the table of (x\[t\], x\[t + h\]) pairs, and that table is all
-#' but fixed by those sums; surrogates that reproduce it only on average spread their statistics
-#' wider than the data's own table allows, and the test of a binary series then held far less
-#' than its level (0.000 to 0.008 where the table below has 0.04 to 0.06). Each surrogate draws
-#' `n %/% 2` phases; the exchanges draw nothing. In [xi_ccf()] and [xi_matrix()] each coarse
-#' series gets such surrogates of its own, the others IAAFT surrogates, as the independence null
-#' gives them. The print says which null was used.
-#'
-#' A rejection means dependence that no thresholded Gaussian process explains: nonlinear dynamics
-#' of the latent process, or a dependence no threshold of a Gaussian process has. On a binary
-#' series there is little of that for xi to see: a thresholded Gaussian process can match the
-#' two-by-two table at almost every lag, and xi at a lag sees only that table, so the latent null finds
-#' little on binary series whatever made them (the power rows below); with three or more levels
-#' the shape of each table is tested too. The threshold of 10 distinct values is where the IAAFT
-#' null still failed in the study (the 7-level row) and the latent null held; more levels cost the
-#' latent null time (its root search grows with the square of the number of levels).
-#'
-#' Measured with `bench/studies/latent-null.R` (global test at 5 %, n = 300, 99 surrogates, the
-#' other settings at their defaults; the 7-level row was used to choose the default, and the lag
-#' window and the exchanges were chosen on other series, `bench/studies/latent-tuning.R`):
-#'
-#' `r paste(readLines("inst/studies/latent-null.md")[-1], collapse = "\n")`
+#' Under `null = "latent"` the **null hypothesis** is that the series is a stationary Gaussian
+#' process seen through a nondecreasing step function: what "a linear Gaussian process through a
+#' monotone transform" means on binary, ordinal or count data, on which IAAFT surrogates reject far
+#' too often. Each surrogate is such a process, cut at the series' own thresholds so that it
+#' carries the series' own values at their frequencies, with the series' autocorrelation and,
+#' through a few exchanges of values between neighbouring levels, its table of pairs at every
+#' tested lag. A **rejection** means dependence that no thresholded Gaussian process explains:
+#' nonlinear dynamics of the latent process, or a dependence no threshold of a Gaussian process
+#' has. On a binary series there is little of that for xi to see, so the latent null finds little
+#' there whatever made the series; with three or more levels the shape of each lag's table is
+#' tested too. In [xi_ccf()] and [xi_matrix()] each coarse series gets such surrogates of its own.
+#' How the surrogates are made, and their measured size and power beside IAAFT's, are in
+#' `vignette("morva")`, section "Series with few distinct values".
 #'
 #' @section Deterministic periodic signals:
-#' A pure sine, without noise, is not a stochastic process of either null, and the test flags it
-#' almost always. Of pure sines of periods 4.7 to 37 steps, each at a random phase and a random
-#' length from 180 to 220, the defaults (99 surrogates) flagged 98.5 % under `null =
-#' "surrogates"` and 97.5 % under `null = "residuals"` (100 series a period, no period below
-#' 92 %; `bench/studies/deterministic-sines.R` in the source repository). The rejection is right
-#' in its own terms, the series is no linear Gaussian process observed through a monotone
-#' transform, nor a linear autoregression with independent innovations, but it says nothing of
-#' nonlinear dynamics: a sine's next value is a function of its current value and direction, which
-#' xi sees, and neither the surrogates nor the permuted residuals keep it. Remove a deterministic
-#' cycle (a seasonal mean, a fitted harmonic) before testing what is left of the series.
+#' A pure sine, without noise, is a stochastic process of neither null, and the test flags it
+#' almost always. The rejection is right in its own terms but says nothing of nonlinear dynamics:
+#' remove a deterministic cycle (a seasonal mean, a fitted harmonic) before testing what is left
+#' of the series. The measured rates are in `vignette("morva")`, section "Deterministic periodic
+#' signals".
 #'
 #' @section Reproducibility and speed:
 #' All draws come from R's random stream, so results reproduce under [set.seed()]. The draws come
@@ -206,7 +147,7 @@
 #'   `"surrogates"` otherwise; `"surrogates"`, IAAFT surrogates of the series; `"latent"`,
 #'   latent-Gaussian surrogates (see the section *Series with few distinct values*); or
 #'   `"residuals"`, permutations of the residuals of an autoregressive fit. See the section *What
-#'   is tested*.
+#'   is reported and what is tested*.
 #' @param neighbours The neighbour counts M of the boosted xi tested in both families: one or more
 #'   different whole numbers from 1 to 1024, each smaller than the number of pairs at `max_lag`.
 #'   By default (`NULL`) the values are tested at 5 and at `n / 10` within 20 to 50 (`n / 5` for
@@ -262,7 +203,8 @@
 #'   Schreiber, T. and Schmitz, A. (1996). Improved surrogate data for nonlinearity tests.
 #'   *Physical Review Letters*, 77(4), 635-638.
 #' @seealso [xi_ccf()] for two series, [xi_matrix()] for several, [stats::acf()] for the linear
-#'   autocorrelation.
+#'   autocorrelation; `vignette("morva")` for worked examples, what breaks the null (section "What
+#'   breaks the null") and the studies behind the defaults.
 #' @examples
 #' set.seed(1)
 #' a <- xi_acf(log(lynx), n_surr = 99)

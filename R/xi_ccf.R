@@ -15,9 +15,10 @@
 #' keeps each series' values and autocorrelation but has no dependence between the series. A series
 #' of 10 or more distinct values gets IAAFT surrogates (see [iaaft()]; `null = "independent"` gives
 #' them to both), a series of fewer latent-Gaussian surrogates (`null = "latent"` gives them to both;
-#' see [xi_acf()], section *Series with few distinct values*, for what they are and their rates). A rejection means that the series
-#' depend on each other (at some lag, in values or magnitudes) beyond what their own serial
-#' dependence produces by chance. This is the null to use for the usual questions: is there any
+#' see [xi_acf()], section *Series with few distinct values*, for what they are, and
+#' `vignette("morva")`, section "Series with few distinct values", for their rates). A rejection
+#' means that the series depend on each other (at some lag, in values or magnitudes) beyond what
+#' their own serial dependence produces by chance. This is the null to use for the usual questions: is there any
 #' simultaneous dependence, does one series lead the other, at which lags.
 #'
 #' `null = "shared_phases"` gives both series of each surrogate the same random phases
@@ -99,7 +100,8 @@
 #'       two time series, and `rows`, the rows analysed.}
 #'   }
 #' @seealso [xi_acf()] for one series, [xi_matrix()] for several, [stats::ccf()] for the linear
-#'   cross-correlation.
+#'   cross-correlation; `vignette("morva")`, section "Two series: monthly lung deaths of men and
+#'   women", for a worked example.
 #' @examples
 #' # Daily log returns of the DAX and the FTSE
 #' r <- diff(log(EuStockMarkets[1:600, ]))

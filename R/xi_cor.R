@@ -12,6 +12,11 @@
 #' Its values lie between about -1/2 and 1; under independence it is approximately normal with
 #' mean 0 and variance 2/(5n).
 #'
+#' `xi_cor()` tests nothing: [xi_test()] tests the coefficient, under the **null
+#' hypothesis** that `y` is independent of `x`, a rejection meaning that `y` depends on `x` in some
+#' way; for time series, [xi_acf()], [xi_ccf()] and [xi_matrix()] test lagged xi against
+#' surrogates.
+#'
 #' @section Ties:
 #' With `ties = "chatterjee"` (the default) ties are handled as Chatterjee (2021) defines xi: ties
 #' among the `x` values are broken at random (from R's random stream, so results reproduce under
@@ -34,17 +39,13 @@
 #' neighbour counts and report Chatterjee's xi.
 #'
 #' @section Heavily tied series:
-#' IAAFT surrogates keep a series' values, ties included, but cannot keep the serial dependence of
-#' a coarsely discretised series. Measured under IAAFT surrogates with the earlier defaults of
-#' [xi_acf()] (5 lags, 5 neighbours, global test at 5 %, 39 surrogates, 500 series of n = 200 a
-#' row; `bench/studies/null-breakers.R` in the source repository), an AR(1) with phi = 0.6 was
-#' rejected 5.0 % of the time; cut at its terciles into 3 levels, 20 %; cut at 0 into 2 levels,
-#' 43 %; Poisson counts (about 8 distinct values) were rejected 6.4 % of the time. Rounded series
-#' with 7 levels or more, and counts, are safe; series with 2 to 4 levels are not. At n = 300 with
-#' 99 surrogates the IAAFT null fails on more levels still, so the lagged analyses give a series of
-#' fewer than 10 distinct values latent-Gaussian surrogates by default, which come much nearer the
-#' level there (see [xi_acf()], section *Series with few distinct values*); a warning is given
-#' where IAAFT surrogates are chosen explicitly for a series of fewer than 5 distinct values.
+#' xi is defined under any ties, but the surrogate tests of lagged xi need care on coarse series:
+#' IAAFT surrogates keep a series' values, ties included, but not the serial dependence of a
+#' coarsely discretised series, and their test then rejects far too often. So the lagged analyses
+#' give a series of fewer than 10 distinct values latent-Gaussian surrogates by default (see
+#' [xi_acf()], section *Series with few distinct values*), and warn where IAAFT surrogates are
+#' chosen explicitly for a series of fewer than 5 distinct values. The measured rates are in
+#' `vignette("morva")`, sections "What breaks the null" and "Series with few distinct values".
 #'
 #' With a matrix or data frame of series as `x` and no `y`, `xi_cor()` returns the matrix of xi
 #' over all ordered pairs of its columns, like [cor()]: the cell in row i and column j is

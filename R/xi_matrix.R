@@ -60,7 +60,8 @@
 #'       every family of the global test.}
 #'     \item{`settings`}{the settings of the analysis, with `rows`, the rows analysed.}
 #'   }
-#' @seealso [xi_ccf()] for two series in more detail.
+#' @seealso [xi_ccf()] for two series in more detail; `vignette("morva")`, section "Several
+#'   series: European stock indices", for a worked example.
 #' @examples
 #' # Daily log returns of four European stock indices
 #' r <- diff(log(EuStockMarkets[1:500, ]))

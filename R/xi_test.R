@@ -105,7 +105,8 @@
 #'   Lin, Z. and Han, F. (2023). On boosting the power of Chatterjee's rank correlation.
 #'   *Biometrika*, 110(2), 283-299.
 #' @seealso [xi_cor()] for the coefficient alone, [cor.test()] for the classical tests,
-#'   [xi_ccf()] for the lagged cross-dependence of two time series.
+#'   [xi_ccf()] for the lagged cross-dependence of two time series; `vignette("morva")`, section
+#'   "Xi: how far one variable is a function of another", for examples.
 #' @examples
 #' # Old Faithful: does the eruption's length depend on the waiting time before it?
 #' xi_test(faithful$waiting, faithful$eruptions)

@@ -36,6 +36,13 @@ so the surrogates reproduce under \code{\link[=set.seed]{set.seed()}}.
 
 The surrogates are built on the values of \code{x} as given. The analyses build theirs on normal
 scores by default; see the \code{surrogate_scale} argument of \code{\link[=xi_acf]{xi_acf()}}.
+
+\code{iaaft()} tests nothing itself: its surrogates are draws of the \strong{null hypothesis} of
+\code{\link[=xi_acf]{xi_acf()}}, a linear Gaussian process observed through a monotone transform, with the series'
+values and approximately its spectrum. A rejection by \code{\link[=xi_acf]{xi_acf()}} means that the series is unlike
+its surrogates: dependence beyond what such a process explains. \code{vignette("morva")}, sections
+"What each analysis tests" and "Surrogate scale", says when these surrogates are an accurate
+null.
 }
 \examples{
 set.seed(1)

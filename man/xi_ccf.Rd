@@ -103,9 +103,10 @@ each series gets \code{n_surr} surrogates of its own with its own random phases,
 keeps each series' values and autocorrelation but has no dependence between the series. A series
 of 10 or more distinct values gets IAAFT surrogates (see \code{\link[=iaaft]{iaaft()}}; \code{null = "independent"} gives
 them to both), a series of fewer latent-Gaussian surrogates (\code{null = "latent"} gives them to both;
-see \code{\link[=xi_acf]{xi_acf()}}, section \emph{Series with few distinct values}, for what they are and their rates). A rejection means that the series
-depend on each other (at some lag, in values or magnitudes) beyond what their own serial
-dependence produces by chance. This is the null to use for the usual questions: is there any
+see \code{\link[=xi_acf]{xi_acf()}}, section \emph{Series with few distinct values}, for what they are, and
+\code{vignette("morva")}, section "Series with few distinct values", for their rates). A rejection
+means that the series depend on each other (at some lag, in values or magnitudes) beyond what
+their own serial dependence produces by chance. This is the null to use for the usual questions: is there any
 simultaneous dependence, does one series lead the other, at which lags.
 
 \code{null = "shared_phases"} gives both series of each surrogate the same random phases
@@ -167,5 +168,6 @@ head(as.data.frame(cc))
 }
 \seealso{
 \code{\link[=xi_acf]{xi_acf()}} for one series, \code{\link[=xi_matrix]{xi_matrix()}} for several, \code{\link[stats:acf]{stats::ccf()}} for the linear
-cross-correlation.
+cross-correlation; \code{vignette("morva")}, section "Two series: monthly lung deaths of men and
+women", for a worked example.
 }

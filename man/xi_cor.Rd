@@ -36,6 +36,11 @@ for n pairs without ties
 sum |r[i+1] - r[i]| / (n^2 - 1).}
 Its values lie between about -1/2 and 1; under independence it is approximately normal with
 mean 0 and variance 2/(5n).
+
+\code{xi_cor()} tests nothing: \code{\link[=xi_test]{xi_test()}} tests the coefficient, under the \strong{null
+hypothesis} that \code{y} is independent of \code{x}, a rejection meaning that \code{y} depends on \code{x} in some
+way; for time series, \code{\link[=xi_acf]{xi_acf()}}, \code{\link[=xi_ccf]{xi_ccf()}} and \code{\link[=xi_matrix]{xi_matrix()}} test lagged xi against
+surrogates.
 }
 \section{Ties}{
 
@@ -64,17 +69,13 @@ neighbour counts and report Chatterjee's xi.
 
 \section{Heavily tied series}{
 
-IAAFT surrogates keep a series' values, ties included, but cannot keep the serial dependence of
-a coarsely discretised series. Measured under IAAFT surrogates with the earlier defaults of
-\code{\link[=xi_acf]{xi_acf()}} (5 lags, 5 neighbours, global test at 5 \%, 39 surrogates, 500 series of n = 200 a
-row; \code{bench/studies/null-breakers.R} in the source repository), an AR(1) with phi = 0.6 was
-rejected 5.0 \% of the time; cut at its terciles into 3 levels, 20 \%; cut at 0 into 2 levels,
-43 \%; Poisson counts (about 8 distinct values) were rejected 6.4 \% of the time. Rounded series
-with 7 levels or more, and counts, are safe; series with 2 to 4 levels are not. At n = 300 with
-99 surrogates the IAAFT null fails on more levels still, so the lagged analyses give a series of
-fewer than 10 distinct values latent-Gaussian surrogates by default, which come much nearer the
-level there (see \code{\link[=xi_acf]{xi_acf()}}, section \emph{Series with few distinct values}); a warning is given
-where IAAFT surrogates are chosen explicitly for a series of fewer than 5 distinct values.
+xi is defined under any ties, but the surrogate tests of lagged xi need care on coarse series:
+IAAFT surrogates keep a series' values, ties included, but not the serial dependence of a
+coarsely discretised series, and their test then rejects far too often. So the lagged analyses
+give a series of fewer than 10 distinct values latent-Gaussian surrogates by default (see
+\code{\link[=xi_acf]{xi_acf()}}, section \emph{Series with few distinct values}), and warn where IAAFT surrogates are
+chosen explicitly for a series of fewer than 5 distinct values. The measured rates are in
+\code{vignette("morva")}, sections "What breaks the null" and "Series with few distinct values".
 
 With a matrix or data frame of series as \code{x} and no \code{y}, \code{xi_cor()} returns the matrix of xi
 over all ordered pairs of its columns, like \code{\link[=cor]{cor()}}: the cell in row i and column j is

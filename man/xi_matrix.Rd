@@ -124,5 +124,6 @@ round(m$xi[, , "1", "values"], 3)
 plot(m)
 }
 \seealso{
-\code{\link[=xi_ccf]{xi_ccf()}} for two series in more detail.
+\code{\link[=xi_ccf]{xi_ccf()}} for two series in more detail; \code{vignette("morva")}, section "Several
+series: European stock indices", for a worked example.
 }

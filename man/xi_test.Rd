@@ -181,5 +181,6 @@ Lin, Z. and Han, F. (2023). On boosting the power of Chatterjee's rank correlati
 }
 \seealso{
 \code{\link[=xi_cor]{xi_cor()}} for the coefficient alone, \code{\link[=cor.test]{cor.test()}} for the classical tests,
-\code{\link[=xi_ccf]{xi_ccf()}} for the lagged cross-dependence of two time series.
+\code{\link[=xi_ccf]{xi_ccf()}} for the lagged cross-dependence of two time series; \code{vignette("morva")}, section
+"Xi: how far one variable is a function of another", for examples.
 }

@@ -9,7 +9,7 @@
 # n = 300. --models= runs only those univariate models (by their number in the list below;
 # --models= alone runs none), --no-cross no cross rows, so that single rows can be rerun at more
 # replications. --prototype computes the morva columns with the R prototype of
-# bench/studies/prototype.R (at the defaults chosen by bench/studies/tune-defaults.R) instead of
+# bench/studies/prototype.R (at the package's defaults, read from the installed package) instead of
 # the package. Writes the tables with their goals to stdout. A full run (every row, the package)
 # saves its rates in bench/studies/results/power*.csv and the table that ?xi_acf and the vignette
 # show in inst/studies/power.md; --report-only remakes that table from the saved rates. Partial
@@ -49,18 +49,22 @@ dir.create(out_dir, showWarnings = FALSE)
 level <- 0.05
 n_surr <- 99
 
-# The defaults the prototype runs at (bench/studies/tune-defaults.R).
-prototype_m <- 20
-prototype_window <- 5
-prototype_end_share <- 0.9
+# The package's defaults, which the prototype runs at: the window (max_lag), the share of the
+# series that end matching keeps, and the many-neighbour count for a series of n values. The
+# prototype tests one count in both families, so it leaves out the package's second count of the
+# values (5 neighbours).
+prototype_window <- formals(morva:::check_analysis_settings)$default_lag
+prototype_end_share <- formals(morva:::end_matched_rows)$keep
+prototype_m <- function(n) morva:::default_scales(n)$magnitudes
 
 # p-values of morva's tests: the surrogate test of serial dependence, the residual null.
 morva_serial <- function(x) {
   if (use_prototype) {
     return(c(
-      surrogate = prototype_acf(x, prototype_m, prototype_window, n_surr,
+      surrogate = prototype_acf(x, prototype_m(length(x)), prototype_window, n_surr,
                                 prototype_end_share)$p_global,
-      residual = prototype_residual_acf(x, prototype_m, prototype_window, n_surr)$p_global))
+      residual = prototype_residual_acf(x, prototype_m(length(x)), prototype_window,
+                                        n_surr)$p_global))
   }
   c(surrogate = summary(morva::xi_acf(x, n_surr = n_surr))$p_global,
     residual = summary(morva::xi_acf(x, n_surr = n_surr, null = "residuals"))$p_global)
@@ -69,7 +73,7 @@ morva_serial <- function(x) {
 # p-value of morva's cross test (lags 0 to 5, both lead directions).
 morva_cross <- function(x, y) {
   if (use_prototype) {
-    return(prototype_ccf(x, y, prototype_m, 5, n_surr, prototype_end_share)$p_global)
+    return(prototype_ccf(x, y, prototype_m(length(x)), 5, n_surr, prototype_end_share)$p_global)
   }
   summary(morva::xi_ccf(x, y, max_lag = 5, n_surr = n_surr))$p_global
 }

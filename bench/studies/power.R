@@ -11,8 +11,8 @@
 # replications. --prototype computes the morva columns with the R prototype of
 # bench/studies/prototype.R (at the package's defaults, read from the installed package) instead of
 # the package. Writes the tables with their goals to stdout. A full run (every row, the package)
-# saves its rates in bench/studies/results/power*.csv and the table that ?xi_acf and the vignette
-# show in inst/studies/power.md; --report-only remakes that table from the saved rates. Partial
+# saves its rates in bench/studies/results/power*.csv and the table that the vignette shows in
+# inst/studies/power.md; --report-only remakes that table from the saved rates. Partial
 # runs save theirs in bench/studies/out/; a row rerun at more replications replaces its row of
 # the saved rates by hand (the column reps says how many each row has). MORVA_STUDY_CORES (default 1) runs replications in
 # parallel.

@@ -23,8 +23,8 @@ lag_groups <- c("lag0", "lagged")
 new_analysis <- function(fields, class) structure(fields, class = c(class, "xi_analysis"))
 
 # The result of class `class` from the native arrays `raw`, the layout and the spec; `series`
-# names the series and `fields` adds what is the subclass' own.
-new_xi_analysis <- function(raw, layout, s, series, class, fields = list()) {
+# names the series.
+new_xi_analysis <- function(raw, layout, s, series, class) {
   fams <- s$families
   dims <- unname(lengths(layout$cells))
   cells <- if (is.null(layout$dimnames)) layout$cells else layout$dimnames
@@ -48,7 +48,7 @@ new_xi_analysis <- function(raw, layout, s, series, class, fields = list()) {
     array(out, dim(xi), dimnames(xi))
   }
   global <- global_test_of(statistics, raw, layout, s)
-  new_analysis(c(list(
+  new_analysis(list(
     lag = layout$cells$lag,
     xi = xi,
     p_pointwise = per_cell(function(v, null) mc_p_value(v, null[!is.na(null)], length(null))),
@@ -63,7 +63,7 @@ new_xi_analysis <- function(raw, layout, s, series, class, fields = list()) {
              if (!is.null(global$joint)) list(joint = global$joint_null)),
     series = series,
     settings = s
-  ), fields), class)
+  ), class)
 }
 
 # The global test over every family: its p-value, each cell's smallest adjusted p-value per family
@@ -116,7 +116,8 @@ joint_magnitudes <- function(flat, raw, layout, s) {
   largest <- max(s$neighbours$magnitudes)
   at <- match(largest, s$scales)
   every <- raw$every[, at, "magnitudes", , drop = FALSE]
-  list(statistic = sum(flat[layout$surrogate$cell, length(s$scales) + at]),
+  column <- (match("magnitudes", s$families) - 1L) * length(s$scales) + at
+  list(statistic = sum(flat[layout$surrogate$cell, column]),
        null = colSums(matrix(every, nrow = dim(every)[1])), neighbours = largest)
 }
 

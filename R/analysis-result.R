@@ -41,20 +41,20 @@ new_xi_analysis <- function(raw, layout, s, series, class) {
   pointwise <- array(pointwise, c(dims, length(fams), s$n_surr),
                      c(cells, list(family = fams, NULL)))
   # Cells without surrogate statistics (the matrix' diagonal) have no pointwise test.
-  tested <- rep(seq_len(prod(dims)) %in% layout$surrogate$cell, length(fams))
-  per_cell <- function(f) {
-    rows <- matrix(pointwise, length(xi))
-    out <- vapply(seq_along(xi), function(i) if (tested[i]) f(xi[i], rows[i, ]) else NA_real_, 0)
-    array(out, dim(xi), dimnames(xi))
+  untested <- !rep(seq_len(prod(dims)) %in% layout$surrogate$cell, length(fams))
+  rows <- matrix(pointwise, length(xi))
+  per_cell <- function(values) {
+    values[untested] <- NA
+    array(values, dim(xi), dimnames(xi))
   }
   global <- global_test_of(statistics, raw, layout, s)
   new_analysis(list(
     lag = layout$cells$lag,
     xi = xi,
-    p_pointwise = per_cell(function(v, null) mc_p_value(v, null[!is.na(null)], length(null))),
+    p_pointwise = per_cell(mc_p_value(as.vector(xi), rows)),
     p_adjusted = global$p_adjusted,
     significant = !is.na(global$p_adjusted) & global$p_adjusted <= s$alpha,
-    threshold_pointwise = per_cell(function(v, null) mc_threshold(null, s$alpha)),
+    threshold_pointwise = per_cell(mc_threshold(rows, s$alpha)),
     statistics = statistics,
     tests = global$tests,
     joint = global$joint,

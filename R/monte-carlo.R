@@ -10,18 +10,31 @@
 # point. With too few surrogates for alpha (k = 0) no statistic can be significant and the
 # threshold is NA.
 
-# `total` is the number of surrogates when `null` leaves out those without a defined value. With
-# `among = TRUE` the observed values are members of `null` (a pool of exchangeable members, each
-# tested against the others), so each does not count itself.
-mc_p_value <- function(observed, null, total = length(null), among = FALSE) {
-  sorted <- sort(null)
-  at_least <- length(sorted) - findInterval(observed, sorted, left.open = TRUE) - among
+# `null` is one null distribution for every observed value, or a matrix with one row of surrogate
+# values (NA where undefined) per observed value. `total` is the number of surrogates when `null`
+# leaves out those without a defined value. With `among = TRUE` the observed values are members of
+# `null` (a pool of exchangeable members, each tested against the others), so each does not count
+# itself.
+mc_p_value <- function(observed, null, total = if (is.matrix(null)) ncol(null) else length(null),
+                       among = FALSE) {
+  at_least <- if (is.matrix(null)) {
+    ifelse(is.na(observed), NA, rowSums(null >= observed, na.rm = TRUE))
+  } else {
+    sorted <- sort(null)
+    length(sorted) - findInterval(observed, sorted, left.open = TRUE) - among
+  }
   (1 + at_least) / (total + 1)
 }
 
+# `null` as in mc_p_value(): one distribution, or a matrix of one row per statistic (a threshold
+# each).
 mc_threshold <- function(null, alpha) {
-  n <- length(null)
+  n <- if (is.matrix(null)) ncol(null) else length(null)
   k <- sum(seq_len(n) / (n + 1) <= alpha)
+  if (is.matrix(null)) {
+    if (k == 0) return(rep(NA_real_, nrow(null)))
+    return(apply(null, 1, function(row) sort(row, decreasing = TRUE)[k]))
+  }
   if (k == 0) {
     return(NA_real_)
   }

@@ -84,7 +84,6 @@ cell_frame <- function(x) UseMethod("cell_frame")
 
 cell_frame.default <- function(x) {
   d <- dimnames(x$xi)
-  grid <- expand.grid(d[names(d) != "family"], KEEP.OUT.ATTRS = FALSE, stringsAsFactors = FALSE)
-  grid$lag <- as.integer(grid$lag)
-  grid
+  d$lag <- x$lag
+  expand.grid(d[names(d) != "family"], KEEP.OUT.ATTRS = FALSE, stringsAsFactors = FALSE)
 }

@@ -20,8 +20,6 @@
 # usually larger lag-0 values mask the others.
 lag_groups <- c("lag0", "lagged")
 
-new_analysis <- function(fields, class) structure(fields, class = c(class, "xi_analysis"))
-
 # The result of class `class` from the native arrays `raw`, the layout and the spec; `series`
 # names the series.
 new_xi_analysis <- function(raw, layout, s, series, class) {
@@ -48,7 +46,7 @@ new_xi_analysis <- function(raw, layout, s, series, class) {
     array(values, dim(xi), dimnames(xi))
   }
   global <- global_test_of(statistics, raw, layout, s)
-  new_analysis(list(
+  structure(list(
     lag = layout$cells$lag,
     xi = xi,
     p_pointwise = per_cell(mc_p_value(as.vector(xi), rows)),
@@ -63,7 +61,7 @@ new_xi_analysis <- function(raw, layout, s, series, class) {
              if (!is.null(global$joint)) list(joint = global$joint_null)),
     series = series,
     settings = s
-  ), class)
+  ), class = c(class, "xi_analysis"))
 }
 
 # The global test over every family: its p-value, each cell's smallest adjusted p-value per family

@@ -271,8 +271,6 @@ heading.xi_acf <- function(x, summary = FALSE) {
          sprintf("lags 1 to %d", max(x$lag)))
 }
 
-cell_frame.xi_acf <- function(x) data.frame(lag = x$lag)
-
 print_body.xi_acf <- function(x) {
   print_lag_table(x, function(field, f) field[, f])
   if (!is.null(x$joint)) {

@@ -8,20 +8,16 @@
 \method{plot}{xi_ccf}(x, ...)
 }
 \arguments{
-\item{x, object}{An \code{xi_ccf} object.}
+\item{x}{An \code{xi_ccf} object.}
 
 \item{...}{Further graphical parameters (\code{col}, \code{lwd}, \code{ylim}, \code{cex}, ...) for
 \code{\link[=plot.default]{plot.default()}} in every panel of \code{plot()}, where \code{main} titles the figure (the panels keep
 their names); ignored otherwise.}
-
-\item{row.names, optional}{Ignored; present for compatibility with \code{\link[=as.data.frame]{as.data.frame()}}.}
 }
 \value{
-\code{as.data.frame()}: a data frame with columns \code{lead}, \code{follow}, \code{lag} (and \code{lag_time} for
-time series), \code{family}, \code{xi}, \code{p_pointwise}, \code{p_adjusted}, \code{significant} and
-\code{threshold_pointwise}.
-\code{summary()}: an object of class \code{summary.xi_ccf}. \code{print()} and \code{plot()} return \code{x}
-invisibly.
+\code{plot()} returns \code{x} invisibly. The methods shared with the other analyses
+(\code{print()}, \code{summary()} and \code{as.data.frame()}, one row per direction, lag and family) are
+described in \linkS4class{xi_analysis}.
 }
 \description{
 An \code{xi_ccf} object is what \code{\link[=xi_ccf]{xi_ccf()}} returns. \code{print()} shows, for each direction, the

@@ -8,20 +8,18 @@
 \method{plot}{xi_matrix}(x, col = heat_colours(), ...)
 }
 \arguments{
-\item{x, object}{An \code{xi_matrix} object.}
+\item{x}{An \code{xi_matrix} object.}
 
 \item{col}{Colours of the heat maps, from low to high xi.}
 
 \item{...}{Further graphical parameters for \code{\link[graphics:image]{graphics::image()}} in \code{plot()}: \code{zlim} sets one
 range for the tiles and the key (values beyond it take the colour of its nearest end), \code{main}
 replaces the overall title; ignored otherwise.}
-
-\item{row.names, optional}{Ignored; present for compatibility with \code{\link[=as.data.frame]{as.data.frame()}}.}
 }
 \value{
-\code{as.data.frame()}: a data frame with columns \code{lead}, \code{follow}, \code{lag} (and \code{lag_time} for
-time series), \code{family}, \code{xi}, \code{p_adjusted} and \code{significant}. \code{summary()}: an object of class
-\code{summary.xi_matrix}. \code{print()} and \code{plot()} return \code{x} invisibly.
+\code{plot()} returns \code{x} invisibly. The methods shared with the other analyses
+(\code{print()}, \code{summary()} and \code{as.data.frame()}, one row per cell and family) are described in
+\linkS4class{xi_analysis}.
 }
 \description{
 An \code{xi_matrix} object is what \code{\link[=xi_matrix]{xi_matrix()}} returns. \code{print()} shows the global test and the

@@ -9,7 +9,8 @@
 # (src/surrogates/latent_gaussian.h). bench/studies/latent-null.R measures both nulls.
 
 # Series with fewer distinct values than this get latent-Gaussian surrogates by default; the
-# choice and the rates behind it are in vignette("morva"), section 'Series with few distinct values'.
+# choice and the rates behind it are in vignette("morva"), section 'Series with few distinct
+# values'.
 latent_levels_limit <- 10
 
 # The most distinct values a series may have under the latent null when it is asked for: the

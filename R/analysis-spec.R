@@ -97,7 +97,7 @@ choose_null <- function(null, M, serial, call) {
   coarse <- unname(coarse_series(M))
   if (is.null(null)) {
     null <- if (!serial) "independent" else if (coarse) "latent" else "surrogates"
-    latent <- coarse & null != "residuals"
+    latent <- coarse
   } else {
     null <- match_choice(null, "null", call, null_choices(serial))
     if (null == "latent") check_latent_levels(M, call)

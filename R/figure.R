@@ -140,8 +140,8 @@ with_figure_names <- function(x, width = figure_name_width) {
     x$series[] <- short_names(x$series, width)
     relabelled <- list(direction = direction_labels(x$series))
   } else {
-    short <- short_names(dimnames(x$xi)$lead, width)
-    relabelled <- list(lead = short, follow = short)
+    x$series <- short_names(x$series, width)
+    relabelled <- list(lead = x$series, follow = x$series)
   }
   for (field in names(x)) {
     labels <- dimnames(x[[field]])

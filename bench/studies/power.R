@@ -125,18 +125,7 @@ univariate <- list(
   list(name = "logistic map 4 x (1 - x), noise 0.5 sd", make = observed_map(function(v) {
     4 * v * (1 - v)
   }, function() stats::runif(1, 0.1, 0.9), 0.5), surrogate = "power", residual = "power"),
-  list(name = "Henon map, noise 0.5 sd", make = function(n) {
-    x <- numeric(n + burn_in)
-    y <- 0
-    x[1] <- stats::runif(1, -0.1, 0.1)
-    for (t in 2:length(x)) {
-      next_x <- 1 - 1.4 * x[t - 1]^2 + y
-      y <- 0.3 * x[t - 1]
-      x[t] <- next_x
-    }
-    x <- x[(burn_in + 1):length(x)]
-    x + stats::rnorm(n, sd = 0.5 * stats::sd(x))
-  }, surrogate = "power", residual = "power")
+  list(name = "Henon map, noise 0.5 sd", make = henon_map, surrogate = "power", residual = "power")
 )
 # The rows run at n = 300: the nulls, and the models whose dependence turns over the data's range.
 rows_at_300 <- c(1, 2, 3, 9, 10, 11, 12, 13)

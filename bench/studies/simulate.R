@@ -27,3 +27,17 @@ observed_map <- function(map, start, noise) {
     x + stats::rnorm(n, sd = noise * stats::sd(x))
   }
 }
+
+# The Henon map x[t] = 1 - 1.4 x[t-1]^2 + 0.3 x[t-2], observed with noise of half its sd.
+henon_map <- function(n) {
+  x <- numeric(n + burn_in)
+  y <- 0
+  x[1] <- stats::runif(1, -0.1, 0.1)
+  for (t in 2:length(x)) {
+    next_x <- 1 - 1.4 * x[t - 1]^2 + y
+    y <- 0.3 * x[t - 1]
+    x[t] <- next_x
+  }
+  x <- x[(burn_in + 1):length(x)]
+  x + stats::rnorm(n, sd = 0.5 * stats::sd(x))
+}

@@ -85,18 +85,7 @@ models <- list(
   `12` = list(name = "logistic map, noise 0.5 sd", make = observed_map(function(v) {
     4 * v * (1 - v)
   }, function() stats::runif(1, 0.1, 0.9), 0.5), role = "power"),
-  `13` = list(name = "Henon map, noise 0.5 sd", make = function(n) {
-    x <- numeric(n + burn_in)
-    y <- 0
-    x[1] <- stats::runif(1, -0.1, 0.1)
-    for (t in 2:length(x)) {
-      next_x <- 1 - 1.4 * x[t - 1]^2 + y
-      y <- 0.3 * x[t - 1]
-      x[t] <- next_x
-    }
-    x <- x[(burn_in + 1):length(x)]
-    x + stats::rnorm(n, sd = 0.5 * stats::sd(x))
-  }, role = "power"),
+  `13` = list(name = "Henon map, noise 0.5 sd", make = henon_map, role = "power"),
   `14` = list(name = "AR(1) 0.9", make = ar1(0.9), role = "size")
 )
 

@@ -13,6 +13,18 @@ namespace morva {
 
 namespace {
 
+// How far ahead the gathering pass asks for a value: its reads jump about the series, and asking
+// early overlaps their cache misses (a third of the pass at n = 10^5).
+constexpr arma::uword gather_lookahead = 16;
+
+inline void prefetch(const double* address) {
+#if defined(__GNUC__)
+  __builtin_prefetch(address);
+#else
+  (void)address;
+#endif
+}
+
 // An unsigned key whose order is the order of the doubles; -0.0 and +0.0 get the same key.
 // Negative values have every bit flipped, the others only their sign bit.
 std::uint64_t order_key(double value) {
@@ -213,6 +225,7 @@ bool reorder_stable(const double* values, arma::uword n, arma::uword* order,
   nan |= std::isnan(gathered[0]);
   in_blocks(n, scratch.interrupts, [&](arma::uword begin, arma::uword end) {
     for (arma::uword i = std::max<arma::uword>(begin, 1); i < end; ++i) {
+      if (i + gather_lookahead < n) prefetch(values + order[i + gather_lookahead]);
       gathered[i] = values[order[i]];
       nan |= std::isnan(gathered[i]);
       descents += precedes(gathered[i], order[i], gathered[i - 1], order[i - 1]);

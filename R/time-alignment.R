@@ -7,10 +7,10 @@
 # common window, `n` its number of values, `lengths` those of `x` and `y` as given, `trimmed`
 # whether either lost values, and `label`, one line for printed results. Values outside the common
 # window are dropped before the checks of as_series(), so a missing value there does no harm.
-align_series <- function(x, y, call = sys.call(-1)) {
+align_series <- function(x, y, call = sys.call(-1), keep_missing = FALSE) {
   if (!(stats::is.ts(x) && stats::is.ts(y))) {
-    x <- as_series(x, "x", call)
-    y <- as_series(y, "y", call)
+    x <- as_series(x, "x", call, keep_missing)
+    y <- as_series(y, "y", call, keep_missing)
     check_same_length(x, y, call)
     return(list(x = x, y = y, window = NULL))
   }
@@ -47,8 +47,8 @@ align_series <- function(x, y, call = sys.call(-1)) {
     sprintf("window %s, %d values", time_span(c(start, end, frequency)), n)
   }
   list(
-    x = as_series(kept_x, "x", call),
-    y = as_series(kept_y, "y", call),
+    x = as_series(kept_x, "x", call, keep_missing),
+    y = as_series(kept_y, "y", call, keep_missing),
     window = list(start = start, end = end, frequency = frequency, n = n, lengths = lengths,
                   trimmed = trimmed, label = label)
   )

@@ -73,8 +73,9 @@ check_flag <- function(v, arg, call = sys.call(-1)) {
 }
 
 # One series as a plain double vector. Accepts numeric vectors, integer vectors, `ts` objects and
-# one-column matrices; refuses everything else, and missing values, which no rank has a place for.
-as_series <- function(x, arg, call = sys.call(-1)) {
+# one-column matrices; refuses everything else, and missing values, which no rank has a place for,
+# unless the caller drops them itself (`keep_missing`).
+as_series <- function(x, arg, call = sys.call(-1), keep_missing = FALSE) {
   if (!is.numeric(x) || is.data.frame(x)) {
     what <- if (is.null(dim(x)) || is.data.frame(x)) class(x)[1] else
       paste(typeof(x), kind_of_array(x))
@@ -86,7 +87,7 @@ as_series <- function(x, arg, call = sys.call(-1)) {
          paste(d, collapse = " x "))
   }
   check_series_length(length(x), arg, call)
-  missing <- sum(is.na(x))
+  missing <- if (keep_missing) 0 else sum(is.na(x))
   if (missing > 0) {
     fail(call, "`", arg, "` has ", missing, " missing value(s) (NA or NaN); remove or fill them ",
          "before the analysis")
@@ -104,8 +105,9 @@ check_series_length <- function(n, arg, call) {
 }
 
 # A multivariate series as a double matrix with one named column per series. Accepts numeric
-# matrices, multivariate `ts` objects and data frames whose columns are all numeric.
-as_series_matrix <- function(X, arg, call = sys.call(-1)) {
+# matrices, multivariate `ts` objects and data frames whose columns are all numeric; missing values
+# as as_series() does.
+as_series_matrix <- function(X, arg, call = sys.call(-1), keep_missing = FALSE) {
   if (is.data.frame(X)) {
     numeric_cols <- vapply(X, is.numeric, logical(1))
     if (!all(numeric_cols)) {
@@ -127,7 +129,7 @@ as_series_matrix <- function(X, arg, call = sys.call(-1)) {
   if (is.null(names)) names <- paste0("V", seq_len(ncol(X)))
   names[is.na(names) | names == ""] <- paste0("V", which(is.na(names) | names == ""))
   names <- make.unique(names)
-  has_na <- colSums(is.na(X)) > 0
+  has_na <- !keep_missing & colSums(is.na(X)) > 0
   if (any(has_na)) {
     fail(call, "`", arg, "` has missing values (NA or NaN) in column(s) ",
          paste(names[has_na], collapse = ", "), "; remove or fill them before the analysis")

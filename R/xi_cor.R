@@ -60,14 +60,20 @@
 #' same frequency and at least 2 times in common. A series without a time axis can only be paired
 #' with one of the same length.
 #'
-#' @param x,y Numeric vectors (or time series) of equal length, at least 2, without missing values.
-#'   `x` supplies the order, `y` the ranks. Alternatively `x` a numeric matrix, multivariate time
-#'   series or data frame with numeric columns only, and `y` missing or `NULL`.
+#' @param x,y Numeric vectors (or time series) of equal length, at least 2. `x` supplies the order,
+#'   `y` the ranks. Alternatively `x` a numeric matrix, multivariate time series or data frame with
+#'   numeric columns only, and `y` missing or `NULL`. Missing values are handled as `use` says.
 #' @param ties How ties are handled: `"chatterjee"` (the default) or `"position"`; see the section
 #'   *Ties*.
 #' @param neighbours The number M of right nearest neighbours, a whole number from 1 to 1024 and,
 #'   above 1, at most n - 2 for n pairs (with n - 1 every point is compared with every other and
 #'   xi is 0 whatever the data); 1 (the default) is Chatterjee's xi. See the section *Boosted xi*.
+#' @param use What to do with missing values (`NA` or `NaN`), as in [cor()]: `"everything"` (the
+#'   default) refuses them, since an `NA` coefficient would pass unnoticed where the analyses
+#'   refuse them too; `"complete.obs"` drops the pairs (for a matrix, the rows) that hold one;
+#'   `"pairwise.complete.obs"` computes each coefficient of a matrix over the rows complete in its
+#'   two columns (for two series it is `"complete.obs"`). Dropping pairs of a time series joins
+#'   values that were not neighbours, which xi of a pair does not mind, but lagged analyses would.
 #' @return A single number; for two time series with an attribute `"window"`, a line describing
 #'   their common window. With a matrix or data frame `x`, a square matrix with one row and one
 #'   column per column of `x`, named after them.
@@ -96,14 +102,15 @@
 #' set.seed(1)
 #' xi_acf(log(lynx), max_lag = 1, n_surr = 0, neighbours = 1, end_match = FALSE)$xi[, "values"]
 #' @export
-xi_cor <- function(x, y = NULL, ties = "chatterjee", neighbours = 1) {
+xi_cor <- function(x, y = NULL, ties = "chatterjee", neighbours = 1, use = "everything") {
   call <- sys.call()
   ties <- match_choice(ties, "ties", call, analysis_choices$ties)
   neighbours <- check_neighbours(neighbours, call)
+  use <- match_choice(use, "use", call, missing_uses)
   if (is.null(y)) {
-    return(xi_cor_columns(x, ties, neighbours, call))
+    return(xi_cor_columns(x, ties, neighbours, use, call))
   }
-  aligned <- align_series(x, y, call)
+  aligned <- complete_pairs(align_series(x, y, call, keep_missing = use != "everything"))
   if (length(aligned$x) < 2) {
     fail(call, "`x` and `y` must have at least 2 values, not ", length(aligned$x))
   }
@@ -128,8 +135,23 @@ check_neighbours_for_pairs <- function(neighbours, n, call) {
   }
 }
 
-# xi of every ordered pair of columns of a matrix or data frame, row by row.
-xi_cor_columns <- function(X, ties, neighbours, call) {
+# What xi_cor(use =) does with missing values, as cor() does: "everything" refuses them (a
+# coefficient of NA would pass unnoticed where the analyses refuse), the others drop the pairs
+# (rows, for "complete.obs" of a matrix) that hold one.
+missing_uses <- c("everything", "complete.obs", "pairwise.complete.obs")
+
+# Two aligned series without the pairs where either is missing; `dropped` counts those.
+complete_pairs <- function(aligned) {
+  complete <- !is.na(aligned$x) & !is.na(aligned$y)
+  aligned$dropped <- sum(!complete)
+  aligned$x <- aligned$x[complete]
+  aligned$y <- aligned$y[complete]
+  aligned
+}
+
+# xi of every ordered pair of columns of a matrix or data frame, row by row: over the rows
+# complete in both columns under use = "pairwise.complete.obs", in every column otherwise.
+xi_cor_columns <- function(X, ties, neighbours, use, call) {
   if (length(dim(X)) > 2) {
     fail(call, "`x` must be a vector, matrix or data frame, not ", kind_of_array(X))
   }
@@ -140,16 +162,21 @@ xi_cor_columns <- function(X, ties, neighbours, call) {
   if (NCOL(X) < 2) {
     fail(call, "`x` must have at least two columns when `y` is not given, not ", NCOL(X))
   }
-  columns <- as_series_matrix(X, "x", call)
-  if (nrow(columns) < 2) {
-    fail(call, "`x` must have at least 2 rows, not ", nrow(columns))
+  columns <- as_series_matrix(X, "x", call, keep_missing = use != "everything")
+  if (use == "complete.obs") columns <- columns[stats::complete.cases(columns), , drop = FALSE]
+  present <- !is.na(columns)
+  pairs <- crossprod(present)
+  if (min(pairs) < 2) {
+    fail(call, "`x` must have at least 2 ", if (use == "everything") "rows" else "complete rows",
+         if (use == "pairwise.complete.obs") " in every pair of columns", ", not ", min(pairs))
   }
-  check_neighbours_for_pairs(neighbours, nrow(columns), call)
+  check_neighbours_for_pairs(neighbours, min(pairs), call)
   k <- ncol(columns)
   out <- matrix(NA_real_, k, k, dimnames = list(colnames(columns), colnames(columns)))
   for (i in seq_len(k)) {
     for (j in seq_len(k)) {
-      out[i, j] <- xi_pair(columns[, i], columns[, j], ties, neighbours)
+      rows <- present[, i] & present[, j]
+      out[i, j] <- xi_pair(columns[rows, i], columns[rows, j], ties, neighbours)
     }
   }
   constant <- colnames(columns)[colSums(is.na(out)) == k]

@@ -82,10 +82,12 @@
 #' permutation only: without a `method`, `neighbours > 1` selects `"permutation"`, and `method =
 #' "asymptotic"` with it is an error.
 #'
-#' @param x,y Numeric vectors of equal length, at least 2, without missing values (or two time
-#'   series, compared over the times they share as in [xi_cor()]). `x` supplies the order, `y` the
-#'   ranks: the test asks whether `y` depends on `x`. Matrices of several series are refused; use
-#'   `xi_cor(X)` for the coefficients of all pairs of columns.
+#' @param x,y Numeric vectors of equal length, at least 2 complete pairs (or two time series,
+#'   compared over the times they share as in [xi_cor()]). `x` supplies the order, `y` the ranks:
+#'   the test asks whether `y` depends on `x`. Pairs with a missing value are dropped, as
+#'   [cor.test()] drops them; `parameter` gives the pairs used and `data.name` says how many were
+#'   dropped. Matrices of several series are refused; use `xi_cor(X)` for the coefficients of all
+#'   pairs of columns.
 #' @param alternative The alternative hypothesis: `"greater"`, the only one (see *Null hypothesis*).
 #' @param method `"asymptotic"` (the default with `neighbours = 1`) or `"permutation"` (the
 #'   default, and the only method, with `neighbours > 1`). See *Methods*.
@@ -137,7 +139,7 @@ xi_test <- function(x, y, alternative = "greater", method = c("asymptotic", "per
          "boosted xi with `neighbours = ", neighbours, "` is tested by `method = \"permutation\"`")
   }
   B <- check_count(B, "B", 1, call)
-  aligned <- align_series(x, y, call)
+  aligned <- complete_pairs(align_series(x, y, call, keep_missing = TRUE))
   n <- length(aligned$x)
   if (n < 2) fail(call, "`x` and `y` must have at least 2 values, not ", n)
   check_neighbours_for_pairs(neighbours, n, call)
@@ -162,10 +164,14 @@ xi_test <- function(x, y, alternative = "greater", method = c("asymptotic", "per
     null.value = c(xi = 0), alternative = "greater",
     method = xi_test_description(neighbours, null$label, ties), data.name = data_name
   )
-  if (!is.null(aligned$window)) {
-    test$data.name <- paste0(data_name, " (", aligned$window$label, ")")
-    test$window <- aligned$window$label
+  dropped <- if (aligned$dropped > 0) {
+    sprintf("%d pairs with a missing value dropped", aligned$dropped)
   }
+  notes <- c(aligned$window$label, dropped)
+  if (length(notes) > 0) {
+    test$data.name <- paste0(data_name, " (", paste(notes, collapse = "; "), ")")
+  }
+  test$window <- aligned$window$label
   structure(test, class = "htest")
 }
 

@@ -4,12 +4,12 @@
 \alias{xi_cor}
 \title{Chatterjee's xi rank correlation}
 \usage{
-xi_cor(x, y = NULL, ties = "chatterjee", neighbours = 1)
+xi_cor(x, y = NULL, ties = "chatterjee", neighbours = 1, use = "everything")
 }
 \arguments{
-\item{x, y}{Numeric vectors (or time series) of equal length, at least 2, without missing values.
-\code{x} supplies the order, \code{y} the ranks. Alternatively \code{x} a numeric matrix, multivariate time
-series or data frame with numeric columns only, and \code{y} missing or \code{NULL}.}
+\item{x, y}{Numeric vectors (or time series) of equal length, at least 2. \code{x} supplies the order,
+\code{y} the ranks. Alternatively \code{x} a numeric matrix, multivariate time series or data frame with
+numeric columns only, and \code{y} missing or \code{NULL}. Missing values are handled as \code{use} says.}
 
 \item{ties}{How ties are handled: \code{"chatterjee"} (the default) or \code{"position"}; see the section
 \emph{Ties}.}
@@ -17,6 +17,13 @@ series or data frame with numeric columns only, and \code{y} missing or \code{NU
 \item{neighbours}{The number M of right nearest neighbours, a whole number from 1 to 1024 and,
 above 1, at most n - 2 for n pairs (with n - 1 every point is compared with every other and
 xi is 0 whatever the data); 1 (the default) is Chatterjee's xi. See the section \emph{Boosted xi}.}
+
+\item{use}{What to do with missing values (\code{NA} or \code{NaN}), as in \code{\link[=cor]{cor()}}: \code{"everything"} (the
+default) refuses them, since an \code{NA} coefficient would pass unnoticed where the analyses
+refuse them too; \code{"complete.obs"} drops the pairs (for a matrix, the rows) that hold one;
+\code{"pairwise.complete.obs"} computes each coefficient of a matrix over the rows complete in its
+two columns (for two series it is \code{"complete.obs"}). Dropping pairs of a time series joins
+values that were not neighbours, which xi of a pair does not mind, but lagged analyses would.}
 }
 \value{
 A single number; for two time series with an attribute \code{"window"}, a line describing

@@ -36,3 +36,40 @@ test_that("what is not a set of numeric series is refused before any draw", {
   )
   expect_refused_before_drawing(cases)
 })
+
+test_that("use drops the pairs with a missing value as cor() does, or refuses them by default", {
+  set.seed(21)
+  X <- matrix(floor(runif(4 * 30) * 4), 30, 4, dimnames = list(NULL, c("a", "b", "c", "d")))
+  X[c(2, 9), 1] <- NA
+  X[c(9, 14, 20), 3] <- NaN
+  rows <- stats::complete.cases(X)
+  pairwise_oracle <- function() {
+    out <- matrix(NA_real_, 4, 4, dimnames = list(colnames(X), colnames(X)))
+    for (i in 1:4) for (j in 1:4) {
+      both <- !is.na(X[, i]) & !is.na(X[, j])
+      out[i, j] <- xi_cor(X[both, i], X[both, j])
+    }
+    out
+  }
+  both <- !is.na(X[, 1]) & !is.na(X[, 3])
+  cases <- list(
+    list(quote(xi_cor(X[, 1], X[, 3], use = "complete.obs")),
+         quote(xi_cor(X[both, 1], X[both, 3]))),
+    list(quote(xi_cor(X[, 1], X[, 3], use = "pairwise.complete.obs")),
+         quote(xi_cor(X[both, 1], X[both, 3]))),
+    list(quote(xi_cor(X, use = "complete.obs")), quote(xi_cor(X[rows, ]))),
+    list(quote(xi_cor(X, use = "pairwise.complete.obs")), quote(pairwise_oracle()))
+  )
+  for (case in cases) {
+    got <- run_from_seed(5, eval(case[[1]]))
+    want <- run_from_seed(5, eval(case[[2]]))
+    expect_identical(got, want, label = deparse1(case[[1]]))
+  }
+  expect_refused_before_drawing(list(
+    list(quote(xi_cor(X[, 1], X[, 2])), "^`x` has 2 missing value"),
+    list(quote(xi_cor(X)), "^`x` has missing values .* in column\\(s\\) a, c"),
+    list(quote(xi_cor(X, use = "all")), "^`use` must be one of \"everything\", \"complete.obs\""),
+    list(quote(xi_cor(c(1, NA, 3), c(NA, 2, 4), use = "complete.obs")),
+         "^`x` and `y` must have at least 2 values, not 1")
+  ))
+})

@@ -140,7 +140,8 @@ test_that("bad arguments are refused in R before any draw", {
          "^`ties` must be one of \"chatterjee\", \"position\"; not \"random\""),
     list(quote(xi_test(a, b, ties = NA)), "^`ties` must be one of .*; not NA"),
     list(quote(xi_test(a, b, method = NA, neighbours = 1)), "^`method` must be one of .*; not NA"),
-    list(quote(xi_test(a, a, neighbours = 4)), "^`neighbours` must be at most n - 2 = 3 for 5 pairs"),
+    list(quote(xi_test(a, a, neighbours = 4)),
+         "^`neighbours` must be at most n - 2 = 3 for 5 pairs"),
     list(quote(xi_test(a, a, neighbours = 1000)), "^`neighbours` must be at most n - 2 = 3"),
     list(quote(xi_test(a, b, method = "asymptotic", neighbours = 3)),
          "only for Chatterjee's xi .* tested by `method = \"permutation\"`"),
@@ -149,8 +150,27 @@ test_that("bad arguments are refused in R before any draw", {
     list(quote(xi_test(a, b, method = "permutation", B = 2.5)), "^`B` must be .*, not 2.5"),
     list(quote(xi_test(a, rep(1, 5))), "^`y` is constant, so xi is undefined"),
     list(quote(xi_test(a, b[1:4])), "^`x` and `y` must have the same length, not 5 and 4"),
-    list(quote(xi_test(c(a, NA), c(b, 1))), "^`x` has 1 missing value"),
+    list(quote(xi_test(c(1, NA, 3), c(NA, 2, NA))),
+         "^`x` and `y` must have at least 2 values, not 0"),
     list(quote(xi_test(1, 2)), "^`x` and `y` must have at least 2 values, not 1"),
     list(quote(xi_test(letters[1:5], b)), "^`x` must be a numeric vector or time series")
   ))
 })
+
+test_that("pairs with a missing value are dropped, as cor.test() drops them, and counted", {
+  set.seed(12)
+  x <- floor(runif(40) * 5)
+  y <- floor(runif(40) * 3)
+  x[c(3, 17)] <- NA
+  y[c(17, 30, 31)] <- NaN
+  complete <- !is.na(x) & !is.na(y)
+  for (method in c("asymptotic", "permutation")) {
+    got <- run_from_seed(4, xi_test(x, y, method = method, B = 49))
+    want <- run_from_seed(4, xi_test(x[complete], y[complete], method = method, B = 49))
+    expect_identical(got$value[c("statistic", "parameter", "p.value")],
+                     want$value[c("statistic", "parameter", "p.value")], label = method)
+    expect_identical(got$seed, want$seed, label = method)
+    expect_identical(got$value$data.name, "x and y (4 pairs with a missing value dropped)")
+  }
+})
+

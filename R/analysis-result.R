@@ -20,7 +20,7 @@
 # usually larger lag-0 values mask the others.
 lag_groups <- c("lag0", "lagged")
 
-# The result of class `class` from the native arrays `raw`, the layout and the spec; `series`
+# The result of class `class` from the native arrays `raw`, the layout and the settings; `series`
 # names the series.
 new_xi_analysis <- function(raw, layout, s, series, class) {
   fams <- s$families

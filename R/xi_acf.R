@@ -227,7 +227,7 @@ xi_acf <- function(x, max_lag = NULL, n_surr = 199, max_iter = 100, alpha = 0.05
   series <- series_name(substitute(x), "x")
   v <- matrix(as_series(x, "x", call), dimnames = list(NULL, series))
   opened <- open_analysis(call, v, args, serial = TRUE, "x", list(tsp = stats::tsp(x)))
-  s <- opened$spec
+  s <- opened$settings
   lags <- seq_len(s$max_lag)
   items <- data.frame(lead = 1L, follow = 1L, lag = lags, group = 0L, cell = lags)
   layout <- list(cells = list(lag = lags), dimnames = list(lag = NULL), empirical = items,

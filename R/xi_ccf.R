@@ -133,7 +133,7 @@ xi_ccf <- function(x, y, max_lag = NULL, n_surr = 199, max_iter = 100, bidirecti
   opened <- open_analysis(call, X, args, serial = FALSE, c("x", "y"),
                           list(bidirectional = bidirectional, tsp = window_tsp(aligned$window),
                                window = aligned$window$label))
-  s <- opened$spec
+  s <- opened$settings
   directions <- if (bidirectional) 2L else 1L
   lag <- 0:s$max_lag
   # Items run over the directions within each lag; cells over the lags within each direction.

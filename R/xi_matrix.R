@@ -81,7 +81,7 @@ xi_matrix <- function(X, max_lag = NULL, n_surr = 199, max_iter = 100, alpha = 0
   M <- as_series_matrix(X, "X")
   opened <- open_analysis(call, M, args, serial = FALSE, "X",
                           list(tsp = if (stats::is.ts(X)) stats::tsp(X)))
-  s <- opened$spec
+  s <- opened$settings
   k <- ncol(M)
   lag <- 0:s$max_lag
   # Items run over the lags within follows within leads, every pair's statistics on the data and

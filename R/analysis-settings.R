@@ -1,7 +1,7 @@
 # The settings of a lagged analysis, checked and gathered once by the opening the three analyses
 # share, and what the native analysis is told of them.
 #
-# An analysis spec is a list with these fields:
+# An analysis' settings are a list with these fields:
 #   n, max_lag, n_surr, max_iter, alpha   the time points given and the checked counts
 #   ties, surrogate_scale, backend        the choices, matched against `analysis_choices`
 #   end_match, magnitudes                 the flags
@@ -43,8 +43,8 @@ most_neighbours <- function() native_limits_cpp()[["neighbours"]]
 # The opening every lagged analysis shares. M: the n x k matrix of the series, named as printed;
 # args: the analysis' arguments by name; serial: TRUE for xi_acf(), FALSE for the cross analyses;
 # arg: the argument that holds the series (one per column where each has its own), for messages;
-# extra: fields of the analysis' own. Returns the spec and the data analysed: the rows analysed on
-# the surrogate scale, or the residuals of the AR fit.
+# extra: fields of the analysis' own. Returns the settings and the data analysed: the rows
+# analysed on the surrogate scale, or the residuals of the AR fit.
 open_analysis <- function(call, M, args, serial, arg, extra = list()) {
   s <- check_analysis_settings(nrow(M), args$max_lag, args$n_surr, args$max_iter, args$alpha,
                                if (serial) 1 else 0, arg[1], call)
@@ -62,10 +62,10 @@ open_analysis <- function(call, M, args, serial, arg, extra = list()) {
   } else {
     series_analysed(s, M, arg, call)
   }
-  s <- analysed$spec
+  s <- analysed$settings
   s <- with_neighbour_counts(s, requested, nrow(analysed$data) - s$max_lag, call)
   s$constant <- constant_series(analysed$data, s$series_labels)
-  list(spec = s, data = analysed$data)
+  list(settings = s, data = analysed$data)
 }
 
 # The series' rows to analyse (end-matched) on the surrogate scale, after the checks of the
@@ -77,7 +77,7 @@ series_analysed <- function(s, M, arg, call) {
   }
   warn_if_heavily_tied(M, paste(arg, collapse = " and "), s$n_surr, call, skip = s$latent)
   s$rows <- analysed_rows(M, s$end_match, s$max_lag, arg[1], call)
-  list(spec = s, data = on_surrogate_scale(M[s$rows, , drop = FALSE], s$surrogate_scale))
+  list(settings = s, data = on_surrogate_scale(M[s$rows, , drop = FALSE], s$surrogate_scale))
 }
 
 # The residuals of the AR fit to the one series of M; the default lags (`default_lags`) fit them,
@@ -88,10 +88,10 @@ residuals_analysed <- function(s, M, default_lags, arg, call) {
   check_long_enough(length(fit$residuals), s$max_lag, paste0("the residuals of `", arg, "`"), call)
   s$ar_order <- fit$order
   s$rows <- seq_along(fit$residuals) + fit$order
-  list(spec = s, data = matrix(fit$residuals, dimnames = list(NULL, colnames(M))))
+  list(settings = s, data = matrix(fit$residuals, dimnames = list(NULL, colnames(M))))
 }
 
-# The null asked for (NULL: the default of the series) as spec fields: its name, the native kind
+# The null asked for (NULL: the default of the series) as settings fields: its name, the native kind
 # of every series and which series get latent-Gaussian surrogates.
 choose_null <- function(null, M, serial, call) {
   coarse <- unname(coarse_series(M))
@@ -124,5 +124,5 @@ check_neighbour_counts <- function(neighbours, call) {
   neighbours
 }
 
-# What the native analysis is told of a spec.
+# What the native analysis is told of an analysis' settings.
 native_settings <- function(s) s[c("ties", "scales", "families", "null_kind", "max_iter")]

@@ -11,9 +11,11 @@
 #   groups      the names of the item groups, whose statistics are tested against their own maxima
 #   joint       TRUE where the magnitudes summed over the tested items are one more family of the
 #               global test
+#   windows     the statistics over windows of lags (window_layout(), R/window-families.R)
 #
 # The families of the global test are the tested statistics (a family of statistic at one
-# neighbour count, tested_statistics()) within each group, and the joint magnitudes.
+# neighbour count, tested_statistics()) within each group, the joint magnitudes and the window
+# families.
 
 # The groups of the cross analyses' items: lag 0 (simultaneous dependence) and lags 1 and more
 # (lead-lag dependence), whose null distributions differ, so that pooling them would let the
@@ -56,6 +58,7 @@ new_xi_analysis <- function(raw, layout, s, series, class) {
     statistics = statistics,
     tests = global$tests,
     joint = global$joint,
+    windows = global$windows,
     p_global = global$p_global,
     null = c(list(pointwise = pointwise, max = global$null_max),
              if (!is.null(global$joint)) list(joint = global$joint_null)),
@@ -83,7 +86,12 @@ global_test_of <- function(statistics, raw, layout, s) {
     tested <- c(tested, list(joint$statistic))
     nulls <- c(nulls, list(joint$null))
   }
+  windowed <- window_tests(raw, layout$windows)
+  first_window <- length(tested) + 1
+  tested <- c(tested, windowed$statistics)
+  nulls <- c(nulls, windowed$null)
   result <- test_families(tested, nulls, s$alpha)
+  in_windows <- seq_along(windowed$family) + first_window - 1
   p_adjusted <- matrix(NA_real_, nrow(flat), length(fams))
   seen <- matrix(FALSE, nrow(flat), length(fams))
   for (k in seq_len(nrow(keys))) {
@@ -96,15 +104,17 @@ global_test_of <- function(statistics, raw, layout, s) {
   last <- nrow(keys) + 1
   list(
     p_global = result$p_global,
+    windows = window_table(layout$windows, windowed, result$p_adjusted[in_windows],
+                           s$series_labels, s$alpha),
     p_adjusted = array(p_adjusted, c(unname(lengths(layout$cells)), length(fams)),
                        dimnames(statistics)[names(dimnames(statistics)) != "neighbours"]),
-    tests = test_table(tests, keys, tested, result, joint),
+    tests = test_table(tests, keys, tested, result, joint, windowed$family),
     joint = if (!is.null(joint)) {
       list(xi = joint$statistic, neighbours = joint$neighbours,
            p_adjusted = result$p_adjusted[[last]], significant = result$significant[[last]])
     },
     joint_null = joint$null,
-    null_max = family_maxima(raw$maxima, tests, joint, layout$groups)
+    null_max = family_maxima(raw$maxima, tests, joint, layout$groups, windowed)
   )
 }
 
@@ -121,36 +131,43 @@ joint_magnitudes <- function(flat, raw, layout, s) {
 
 joint_name <- function(neighbours) sprintf("magnitudes summed over lags, M = %d", neighbours)
 
-# The surrogates' maxima of every family: surrogate x group x family (the joint magnitudes in the
-# last group), or surrogate x family where there is one group.
-family_maxima <- function(maxima, tests, joint, groups) {
-  names <- c(tests$name, if (!is.null(joint)) joint_name(joint$neighbours))
+# The surrogates' maxima of every family: surrogate x group x family (the joint magnitudes and the
+# window families in the last group), or surrogate x family where there is one group.
+family_maxima <- function(maxima, tests, joint, groups, windowed) {
+  names <- c(tests$name, if (!is.null(joint)) joint_name(joint$neighbours),
+             window_name(windowed$family))
   n_surr <- unname(dim(maxima)[4])
   out <- array(NA_real_, c(n_surr, length(groups), length(names)), list(NULL, groups, names))
   for (t in seq_len(nrow(tests))) {
     out[, , t] <- t(matrix(maxima[, tests$scale[t], tests$family[t], ], length(groups)))
   }
-  if (!is.null(joint)) out[, length(groups), length(names)] <- joint$null
+  if (!is.null(joint)) out[, length(groups), nrow(tests) + 1] <- joint$null
+  for (w in seq_along(windowed$family)) {
+    out[, length(groups), length(names) - length(windowed$family) + w] <- windowed$null[[w]]
+  }
   if (length(groups) == 1) out <- matrix(out, n_surr, length(names), dimnames = list(NULL, names))
   out
 }
 
-# One row per family of statistic of the global test (its groups together), and the joint
-# magnitudes last: its name, family and neighbour count, its largest statistic, the smallest
-# p-value among its statistics against its own maxima (`p_family`) and in the global test
-# (`p_adjusted`), and whether it declares any. `tested` holds the statistics of every key of
-# `keys` (a group and a test) and the joint magnitudes' last.
-test_table <- function(tests, keys, tested, result, joint) {
-  parts <- c(split(seq_len(nrow(keys)), keys$test), if (!is.null(joint)) list(nrow(keys) + 1))
+# One row per family of statistic of the global test (its groups together), then the joint
+# magnitudes and the window families: its name, family and neighbour count, its largest statistic,
+# the smallest p-value among its statistics against its own maxima (`p_family`) and in the global
+# test (`p_adjusted`), and whether it declares any. `tested` holds the statistics of every key of
+# `keys` (a group and a test), then the joint magnitudes' and those of the window families
+# `window_fams`.
+test_table <- function(tests, keys, tested, result, joint, window_fams) {
+  extra <- as.list(nrow(keys) + seq_len((!is.null(joint)) + length(window_fams)))
+  parts <- c(split(seq_len(nrow(keys)), keys$test), extra)
   gather <- function(v, k, f) {
     all <- unlist(v[k], use.names = FALSE)
     if (all(is.na(all))) NA_real_ else f(all, na.rm = TRUE)
   }
   data.frame(
-    name = c(tests$name, if (!is.null(joint)) joint_name(joint$neighbours)),
-    family = c(tests$family, if (!is.null(joint)) "magnitudes"),
-    neighbours = c(tests$neighbours, joint$neighbours),
-    joint = c(rep(FALSE, nrow(tests)), if (!is.null(joint)) TRUE),
+    name = unname(c(tests$name, if (!is.null(joint)) joint_name(joint$neighbours),
+                    window_name(window_fams))),
+    family = c(tests$family, if (!is.null(joint)) "magnitudes", window_fams),
+    neighbours = c(tests$neighbours, joint$neighbours, rep(NA_integer_, length(window_fams))),
+    joint = c(rep(FALSE, nrow(tests)), if (!is.null(joint)) TRUE, rep(FALSE, length(window_fams))),
     largest = vapply(parts, function(k) gather(tested, k, max), numeric(1)),
     p_family = vapply(parts, function(k) gather(result$p_family, k, min), numeric(1)),
     p_adjusted = vapply(parts, function(k) gather(result$p_adjusted, k, min), numeric(1)),

@@ -4,8 +4,10 @@
 # An analysis' settings are a list with these fields:
 #   n, max_lag, n_surr, max_iter, alpha   the time points given and the checked counts
 #   ties, surrogate_scale, backend        the choices, matched against `analysis_choices`
-#   end_match, magnitudes                 the flags
+#   end_match, magnitudes, portmanteau    the flags
 #   families                              the families of statistics computed (`families`)
+#   portmanteau_families                  the families over windows of lags tested
+#                                         (`window_families`, R/window-families.R)
 #   null                                  the null as the user names it (a name of `nulls`)
 #   null_kind                             what the native analysis is told: one kind, or one per
 #                                         series ("independent" or "latent")
@@ -50,6 +52,8 @@ open_analysis <- function(call, M, args, serial, arg, extra = list()) {
                                if (serial) 1 else 0, arg[1], call)
   s$magnitudes <- check_flag(args$magnitudes, "magnitudes", call)
   s$families <- if (s$magnitudes) families else setdiff(families, "magnitudes")
+  s$portmanteau <- check_flag(args$portmanteau, "portmanteau", call)
+  s$portmanteau_families <- window_families_of(s$portmanteau, serial)
   requested <- check_neighbour_counts(args$neighbours, call)
   for (choice in names(analysis_choices)) {
     s[[choice]] <- match_choice(args[[choice]], choice, call, analysis_choices[[choice]])

@@ -69,10 +69,11 @@ lag_items <- function(lead, follow, lag, group = 0L) {
 
 # Runs the native analysis of the series in the columns of X: the statistics of the layout's
 # `empirical` items (R/analysis-result.R) of X itself, and of its `surrogate` items of each of
-# n_surr surrogate sets, in batches through the backend. Returns arrays whose dimensions are named:
-# the data's statistics (item x neighbours x family), the surrogates' (item x neighbours x family x
-# surrogate) and their maxima over the items of each group (group x neighbours x family x
-# surrogate).
+# n_surr surrogate sets, in batches through the backend, and the statistics of its `windows`.
+# Returns arrays whose dimensions are named: the data's statistics (item x neighbours x family),
+# the surrogates' (item x neighbours x family x surrogate) and their maxima over the items of each
+# group (group x neighbours x family x surrogate); and `windows`, the data's window statistics
+# (`empirical`, one per window) and the surrogates' (`every`, window x surrogate).
 run_lagged_analysis <- function(X, layout, s, call) {
   empirical <- with(layout$empirical, lag_items(lead, follow, lag, group))
   surrogate <- with(layout$surrogate, lag_items(lead, follow, lag, group))
@@ -87,10 +88,14 @@ run_lagged_analysis <- function(X, layout, s, call) {
     call, what = "the analysis", advice = "use fewer surrogates, lags or threads"
   )
   none <- lag_items(integer(), integer(), integer())
-  settings <- native_settings(s)
+  windows <- layout$windows
+  settings <- c(native_settings(s),
+                list(scores = if (NROW(windows) > 0) normal_score_table(nrow(X)) else numeric(),
+                     radius = closeness_radius))
   native <- function(count, empirical_items, progress, threads) {
     items <- list(empirical = empirical_items, surrogate = surrogate, groups = groups,
-                  keep_every = TRUE)
+                  keep_every = TRUE, windows = native_windows(windows),
+                  window_families = as.character(windows$family))
     lagged_analysis_cpp(X, items, settings, count, threads, progress)
   }
   data <- native(0L, empirical, NULL, 1L)
@@ -98,11 +103,12 @@ run_lagged_analysis <- function(X, layout, s, call) {
     s$n_surr, s$backend,
     run_batch = function(count, progress) {
       out <- native(count, none, progress, if (s$backend == "future") 1L else threads)
-      out[c("every", "maxima")]
+      out[c("every", "maxima", "window_every")]
     },
     combine = function(parts) {
       list(every = bind_slices(lapply(parts, `[[`, "every")),
-           maxima = bind_slices(lapply(parts, `[[`, "maxima")))
+           maxima = bind_slices(lapply(parts, `[[`, "maxima")),
+           window_every = do.call(cbind, lapply(parts, `[[`, "window_every")))
     },
     call = call
   )
@@ -112,7 +118,9 @@ run_lagged_analysis <- function(X, layout, s, call) {
     array(v, d, c(list(NULL), statistic, if (per_surrogate) list(NULL)))
   }
   list(empirical = shaped(data$empirical, nrow(empirical), FALSE),
-       every = shaped(batches$every, nrow(surrogate)), maxima = shaped(batches$maxima, groups))
+       every = shaped(batches$every, nrow(surrogate)), maxima = shaped(batches$maxima, groups),
+       windows = list(empirical = as.vector(data$window_empirical),
+                      every = matrix(batches$window_every, NROW(windows), s$n_surr)))
 }
 
 # Arrays of the native analysis (statistic columns x n_surr slices) joined along their slices.

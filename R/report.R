@@ -61,8 +61,10 @@ tested_line <- function(settings) {
   parts <- vapply(names(settings$neighbours), function(f) {
     sprintf("%s at M = %s", f, paste(settings$neighbours[[f]], collapse = " and "))
   }, "")
+  windows <- c(squares = sprintf("squared normal scores over lags 1 to %d", window_lags),
+               bds = "BDS correlation integral")[settings$portmanteau_families]
   sprintf("Tested in one global test: boosted xi with M nearest neighbours, %s",
-          paste(parts, collapse = "; "))
+          paste(c(parts, windows), collapse = "; "))
 }
 
 # The lines that open every printed result and summary: the statistic, the tested neighbour
@@ -203,7 +205,8 @@ global_answer <- function(x) {
   answer <- sprintf("Global test: p = %s, %s at alpha = %s", fmt(x$p_global),
                     if (found) "dependence found" else "no dependence found", format(alpha))
   if (!found) return(answer)
-  declared <- c(declared_statistics(x), if (isTRUE(x$joint$significant)) "magnitudes jointly")
+  declared <- c(declared_statistics(x), if (isTRUE(x$joint$significant)) "magnitudes jointly",
+                declared_windows(x))
   paste0(answer, "; declared by ", paste(declared, collapse = "; "))
 }
 

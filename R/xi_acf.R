@@ -219,7 +219,7 @@
 #' @export
 xi_acf <- function(x, max_lag = NULL, n_surr = 199, max_iter = 100, alpha = 0.05,
                    null = NULL, neighbours = NULL,
-                   ties = "chatterjee", magnitudes = TRUE,
+                   ties = "chatterjee", magnitudes = TRUE, portmanteau = TRUE,
                    surrogate_scale = "normal_scores", end_match = TRUE,
                    backend = "threads") {
   call <- sys.call()
@@ -231,7 +231,8 @@ xi_acf <- function(x, max_lag = NULL, n_surr = 199, max_iter = 100, alpha = 0.05
   lags <- seq_len(s$max_lag)
   items <- data.frame(lead = 1L, follow = 1L, lag = lags, group = 0L, cell = lags)
   layout <- list(cells = list(lag = lags), dimnames = list(lag = NULL), empirical = items,
-                 surrogate = items, groups = "lagged", joint = s$magnitudes)
+                 surrogate = items, groups = "lagged", joint = s$magnitudes,
+                 windows = window_layout(s$portmanteau_families, 1L, 1L))
   raw <- run_lagged_analysis(opened$data, layout, s, call)
   new_xi_analysis(raw, layout, s, series, "xi_acf")
 }
@@ -278,6 +279,7 @@ print_body.xi_acf <- function(x) {
                 max(x$lag), x$joint$neighbours, fmt(x$joint$xi), fmt(x$joint$p_adjusted),
                 if (isTRUE(x$joint$significant)) " *" else ""))
   }
+  cat(paste0("  ", window_lines(x), "\n"), sep = "")
   cat(marks_legend(x$settings$alpha), sep = "")
 }
 
@@ -291,6 +293,7 @@ summary_parts.xi_acf <- function(object) {
     }),
     largest = largest_statistics(object$xi, object$lag),
     joint = object$joint,
+    windows = window_lines(object),
     n_lags = length(object$lag)
   )
 }
@@ -311,6 +314,7 @@ print_summary_body.summary.xi_acf <- function(x) {
                 x$joint$neighbours, fmt(x$joint$xi), fmt(x$joint$p_adjusted),
                 if (isTRUE(x$joint$significant)) ", significant" else ""))
   }
+  cat(paste0(x$windows, "\n"), sep = "")
 }
 
 #' @rdname xi_acf-class

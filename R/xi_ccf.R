@@ -114,7 +114,7 @@
 #' @export
 xi_ccf <- function(x, y, max_lag = NULL, n_surr = 199, max_iter = 100, bidirectional = TRUE,
                    alpha = 0.05, null = NULL, neighbours = NULL,
-                   ties = "chatterjee", magnitudes = TRUE,
+                   ties = "chatterjee", magnitudes = TRUE, portmanteau = TRUE,
                    surrogate_scale = "normal_scores", end_match = TRUE,
                    backend = "threads") {
   call <- sys.call()
@@ -142,7 +142,9 @@ xi_ccf <- function(x, y, max_lag = NULL, n_surr = 199, max_iter = 100, bidirecti
                       group = as.integer(items$lag > 0),
                       cell = items$lag + 1L + length(lag) * (items$direction - 1L))
   layout <- list(cells = list(lag = lag, direction = direction_labels(series)[seq_len(directions)]),
-                 empirical = items, surrogate = items, groups = lag_groups)
+                 empirical = items, surrogate = items, groups = lag_groups,
+                 windows = window_layout(s$portmanteau_families, seq_len(directions),
+                                         3L - seq_len(directions)))
   raw <- run_lagged_analysis(opened$data, layout, s, call)
   new_xi_analysis(raw, layout, s, series, "xi_ccf")
 }
@@ -197,6 +199,8 @@ print_body.xi_ccf <- function(x) {
     cat(if (d != directions[1]) "\n", d, "\n", sep = "")
     print_lag_table(x, function(field, f) field[, d, f])
   }
+  windows <- window_lines(x)
+  if (length(windows) > 0) cat("\n", paste0(windows, "\n"), sep = "")
   cat(marks_legend(x$settings$alpha), sep = "")
 }
 
@@ -212,7 +216,8 @@ summary_parts.xi_ccf <- function(object) {
   if (nrow(top) == 0) top <- matrix(NA_integer_, 1, 3)
   list(significant = significant,
        largest = list(xi = object$xi[top], direction = d$direction[top[2]],
-                      family = d$family[top[3]], lag = object$lag[top[1]]))
+                      family = d$family[top[3]], lag = object$lag[top[1]]),
+       windows = window_lines(object))
 }
 
 print_summary_body.summary.xi_ccf <- function(x) {
@@ -224,6 +229,7 @@ print_summary_body.summary.xi_ccf <- function(x) {
   for (key in names(x$significant)) {
     cat(sprintf("Significant, %s: %s\n", key, lag_list(x$significant[[key]], s$tsp)))
   }
+  cat(paste0(x$windows, "\n"), sep = "")
 }
 
 #' @rdname xi_ccf-class

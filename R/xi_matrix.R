@@ -73,7 +73,7 @@
 #' @export
 xi_matrix <- function(X, max_lag = NULL, n_surr = 199, max_iter = 100, alpha = 0.05,
                       null = NULL, neighbours = NULL,
-                      ties = "chatterjee", magnitudes = TRUE,
+                      ties = "chatterjee", magnitudes = TRUE, portmanteau = TRUE,
                       surrogate_scale = "normal_scores", end_match = TRUE,
                       backend = "threads") {
   call <- sys.call()
@@ -91,7 +91,9 @@ xi_matrix <- function(X, max_lag = NULL, n_surr = 199, max_iter = 100, alpha = 0
                       cell = items$lead + k * (items$follow - 1L) + k * k * items$lag)
   layout <- list(cells = list(lead = colnames(M), follow = colnames(M), lag = lag),
                  empirical = items, surrogate = items[items$lead != items$follow, ],
-                 groups = lag_groups)
+                 groups = lag_groups, windows = with(
+                   items[items$lag == 0 & items$lead != items$follow, ],
+                   window_layout(s$portmanteau_families, lead, follow)))
   raw <- run_lagged_analysis(opened$data, layout, s, call)
   new_xi_analysis(raw, layout, s, colnames(M), "xi_matrix")
 }
@@ -150,6 +152,10 @@ print_body.xi_matrix <- function(x) {
     hits$lag <- lag_labels(hits$lag, x$settings$tsp)
     print_table(hits[c("lead", "follow", "lag", "family", "xi", "p_adjusted")])
   }
+  windows <- window_lines(x, declared_only = TRUE)
+  if (length(windows) > 0) {
+    cat("Declared over windows of lags:\n", paste0("  ", windows, "\n"), sep = "")
+  }
 }
 
 summary_parts.xi_matrix <- function(object) {
@@ -158,7 +164,12 @@ summary_parts.xi_matrix <- function(object) {
   per_lag <- stats::aggregate(significant ~ lag + family, data = cross, FUN = sum)
   per_lag$cross_pairs <- nrow(cross) %/% nrow(per_lag)
   list(per_lag = per_lag[order(per_lag$family != "values", per_lag$lag), ],
-       strongest = utils::head(cross[order(-cross$xi), ], 5))
+       strongest = utils::head(cross[order(-cross$xi), ], 5),
+       windows = if (!is.null(object$windows)) {
+         utils::head(object$windows[order(object$windows$p_adjusted, -object$windows$statistic),
+                                    c("family", "lead", "follow", "statistic", "p_adjusted",
+                                      "significant")], 5)
+       })
 }
 
 print_summary_body.summary.xi_matrix <- function(x) {
@@ -166,6 +177,10 @@ print_summary_body.summary.xi_matrix <- function(x) {
   print_table(x$per_lag)
   cat("\nStrongest cross pairs:\n")
   print_table(x$strongest[c("lead", "follow", "lag", "family", "xi", "p_adjusted", "significant")])
+  if (NROW(x$windows) > 0) {
+    cat(sprintf("\nStrongest pairs over lags 1 to %d (squared normal scores):\n", window_lags))
+    print_table(x$windows)
+  }
 }
 
 #' @rdname xi_matrix-class

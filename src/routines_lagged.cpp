@@ -2,6 +2,7 @@
 // neighbours, and the lagged analyses with their surrogate statistics. They follow the conventions
 // of boundary.h; settings come as named lists. The R code checks every argument before it calls
 // them; the checks here guard the core against what R code cannot mean.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -95,8 +96,34 @@ std::vector<morva::family> families_of(const std::vector<std::string>& names) {
   return families;
 }
 
-// items: list(empirical, surrogate, groups, keep_every); settings: list(ties, scales, families,
-// null_kind, max_iter), as run_lagged_analysis() names them.
+// Rows (lead, follow, first lag, last lag), 0-based series, of the families named.
+std::vector<morva::window_item> windows_of(const Rcpp::IntegerMatrix& rows,
+                                           const std::vector<std::string>& families) {
+  if (rows.ncol() != 4 || families.size() != static_cast<std::size_t>(rows.nrow())) {
+    Rcpp::stop("C++ Error: windows must have 4 columns and a family each.");
+  }
+  std::vector<morva::window_item> windows(rows.nrow());
+  for (int i = 0; i < rows.nrow(); ++i) {
+    for (int c = 0; c < 4; ++c) {
+      if (rows(i, c) < 0 || rows(i, c) == NA_INTEGER) {
+        Rcpp::stop("C++ Error: windows must be whole numbers >= 0.");
+      }
+    }
+    const auto* names = morva::window_family_names;
+    const auto* found = std::find(names, names + morva::window_family_count, families[i]);
+    if (found == names + morva::window_family_count) {
+      Rcpp::stop("C++ Error: '" + families[i] + "' is not a window family.");
+    }
+    windows[i] = {static_cast<morva::window_family>(found - names),
+                  static_cast<arma::uword>(rows(i, 0)), static_cast<arma::uword>(rows(i, 1)),
+                  static_cast<arma::uword>(rows(i, 2)), static_cast<arma::uword>(rows(i, 3))};
+  }
+  return windows;
+}
+
+// items: list(empirical, surrogate, groups, keep_every, windows, window_families); settings:
+// list(ties, scales, families, scores, radius, null_kind, max_iter), as run_lagged_analysis()
+// names them.
 morva::lagged_request request_of(const Rcpp::List& items, const Rcpp::List& settings, int n_surr,
                                  arma::uword series) {
   morva::lagged_request request;
@@ -110,6 +137,11 @@ morva::lagged_request request_of(const Rcpp::List& items, const Rcpp::List& sett
   request.statistics.scales = scales_of(setting<Rcpp::IntegerVector>(settings, "scales"));
   request.statistics.families =
       families_of(setting<std::vector<std::string>>(settings, "families"));
+  morva::window_settings& windows = request.statistics.windows;
+  windows.items = windows_of(setting<Rcpp::IntegerMatrix>(items, "windows"),
+                             setting<std::vector<std::string>>(items, "window_families"));
+  windows.scores = setting<std::vector<double>>(settings, "scores");
+  windows.radius = setting<double>(settings, "radius");
   set_null(setting<std::vector<std::string>>(settings, "null_kind"), series, request);
   request.max_iter = setting<int>(settings, "max_iter");
   request.n_surr = n_surr;
@@ -153,6 +185,7 @@ SEXP lagged_analysis_cpp(SEXP X, Rcpp::List items, Rcpp::List settings, int n_su
   }
   r_host host(static_cast<unsigned>(threads), progress);
   const morva::lagged_result result = morva::lagged_analysis(values, request, host);
-  return protected_r_list({"empirical", "every", "maxima"}, result.empirical, result.every,
-                          result.maxima);
+  return protected_r_list({"empirical", "every", "maxima", "window_empirical", "window_every"},
+                          result.empirical, result.every, result.maxima, result.window_empirical,
+                          result.window_every);
 }

@@ -17,7 +17,8 @@ struct set_worker {
       : surrogate_work(source.make_workspace()),
         statistics(request.statistics),
         set(X.n_rows, X.n_cols, arma::fill::zeros),
-        values(request.surrogates.size() * request.statistics.count()) {}
+        values(request.surrogates.size() * request.statistics.count() +
+               request.statistics.windows.count()) {}
 
   std::unique_ptr<surrogate_source::workspace> surrogate_work;
   set_statistics statistics;
@@ -56,6 +57,19 @@ void check_request(const arma::mat& X, const lagged_request& request, host& rng)
   if (scales.empty() || scales.front() < 1 || !std::is_sorted(scales.begin(), scales.end())) {
     rng.stop("C++ Error: the neighbour counts must be ascending and at least 1.");
   }
+  const window_settings& windows = request.statistics.windows;
+  for (const window_item& item : windows.items) {
+    if (item.lead >= X.n_cols || item.follow >= X.n_cols || item.first_lag > item.last_lag ||
+        (item.of == window_family::closeness && item.first_lag != item.last_lag)) {
+      rng.stop(
+          "C++ Error: a window names a series that does not exist, or lags its family cannot "
+          "take.");
+    }
+  }
+  if (windows.count() > 0 &&
+      (windows.scores.size() + 1 != 2 * X.n_rows || !(windows.radius > 0))) {
+    rng.stop("C++ Error: the windows' scores must be given for every half rank, with a radius.");
+  }
   if (!request.latent.empty() &&
       (request.latent.size() != X.n_cols || request.null != null_kind::independent)) {
     rng.stop(
@@ -64,11 +78,17 @@ void check_request(const arma::mat& X, const lagged_request& request, host& rng)
   }
 }
 
-arma::mat data_statistics(const arma::mat& X, const lagged_request& request, host& rng) {
-  arma::mat out(request.empirical.size(), request.statistics.count());
-  set_statistics statistics(request.statistics);
-  statistics.compute(X, request.empirical, rng, out.memptr());
-  return out;
+arma::mat data_statistics(const arma::mat& X, const lagged_request& request, host& rng,
+                          arma::vec* windows) {
+  const statistic_settings& settings = request.statistics;
+  const arma::uword lag_values = request.empirical.size() * settings.count();
+  std::vector<double> values(lag_values + settings.windows.count());
+  set_statistics statistics(settings);
+  statistics.compute(X, request.empirical, rng, values.data());
+  if (windows) {
+    *windows = arma::vec(values.data() + lag_values, settings.windows.count());
+  }
+  return arma::mat(values.data(), request.empirical.size(), settings.count());
 }
 
 void surrogate_statistics(const arma::mat& X, const lagged_request& request, host& rng,
@@ -102,16 +122,19 @@ void surrogate_statistics(const arma::mat& X, const lagged_request& request, hos
 lagged_result lagged_analysis(const arma::mat& X, const lagged_request& request, host& rng) {
   check_request(X, request, rng);
   lagged_result out;
-  out.empirical = data_statistics(X, request, rng);
+  out.empirical = data_statistics(X, request, rng, &out.window_empirical);
   const arma::uword statistics = request.statistics.count();
+  const arma::uword window_values = request.statistics.windows.count();
   const arma::uword surrogates = static_cast<arma::uword>(request.n_surr);
   const arma::uword items = request.surrogates.size();
   out.maxima.set_size(request.groups, statistics, surrogates);
   out.maxima.fill(rng.na_real());
   if (request.keep_every_statistic) out.every.set_size(items, statistics, surrogates);
+  out.window_every.set_size(window_values, surrogates);
   surrogate_statistics(X, request, rng, [&](arma::uword s, const double* values) {
     if (request.keep_every_statistic)
       std::copy_n(values, items * statistics, out.every.slice_memptr(s));
+    std::copy_n(values + items * statistics, window_values, out.window_every.colptr(s));
     for (arma::uword f = 0; f < statistics; ++f) {
       for (arma::uword i = 0; i < items; ++i) {
         const double value = values[f * items + i];

@@ -35,18 +35,23 @@ struct lagged_result {
   arma::mat empirical;  // empirical items x statistics
   arma::cube every;     // surrogate items x statistics x n_surr (empty unless kept)
   arma::cube maxima;    // groups x statistics x n_surr: NA where a group has no defined statistic
+  arma::vec window_empirical;  // the data's window statistics, one per window
+  arma::mat window_every;      // the surrogates': windows x n_surr
 };
 
-// Refuses items that name a series, lag or group that X and the request do not have, a negative
-// n_surr and neighbour counts that are not ascending from 1, before anything is drawn.
+// Refuses items and windows that name a series, lag or group that X and the request do not have,
+// windows without their scores, a negative n_surr and neighbour counts that are not ascending
+// from 1, before anything is drawn.
 void check_request(const arma::mat& X, const lagged_request& request, host& rng);
 
-// The statistics of the data's items (items x statistics), drawing only for ties, items in order.
-arma::mat data_statistics(const arma::mat& X, const lagged_request& request, host& rng);
+// The statistics of the data's items (items x statistics), drawing only for ties, items in order;
+// its window statistics into windows, when given.
+arma::mat data_statistics(const arma::mat& X, const lagged_request& request, host& rng,
+                          arma::vec* windows = nullptr);
 
 // Surrogate set by surrogate set: the set's own draws (draws_per_set of the source), then its
 // statistics of the surrogate items, which draw only for ties and are handed to store(set, values)
-// (items x statistics, column-major), from any thread, once per set. Where no column of X ties (nor
+// (items x statistics, column-major, then the window statistics), from any thread, once per set. Where no column of X ties (nor
 // holds a NaN), nothing but the sets' draws is drawn and the sets are made on up to rng.threads()
 // threads (draw_then_make), with results and draws that do not depend on the number of threads.
 using set_store = std::function<void(arma::uword, const double*)>;

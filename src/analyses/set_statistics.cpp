@@ -21,6 +21,7 @@ void set_statistics::compute(const arma::mat& S, const std::vector<lag_item>& it
   } else {
     compute_pair_by_pair(items, rng, out);
   }
+  windows_.compute(ranked_, settings_.windows, rng, out + items.size() * settings_.count());
 }
 
 void set_statistics::compute_pair_by_pair(const std::vector<lag_item>& items, host& rng,

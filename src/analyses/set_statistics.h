@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "analyses/ranked_series.h"
+#include "analyses/window_statistics.h"
 #include "core/arma.h"
 #include "core/host.h"
 #include "xi/rank_table.h"
@@ -31,6 +32,8 @@ struct statistic_settings {
   std::vector<arma::uword> scales{1};
   // The families computed, in the order of `family`.
   std::vector<family> families{family::values, family::magnitudes};
+  // The statistics over windows of lags, the same for the data and every surrogate set.
+  window_settings windows;
 
   // Statistics per item: column f * scales + s holds families[f] at scales[s].
   arma::uword count() const { return families.size() * scales.size(); }
@@ -44,8 +47,8 @@ class set_statistics {
   explicit set_statistics(const statistic_settings& settings) : settings_(settings) {}
 
   // The statistics of items of the series S (n x k, no NaN) into out (items x count(),
-  // column-major), items in order, values family first, every count of a pair from one ordering.
-  // earlier as for ranked_series::prepare.
+  // column-major), items in order, values family first, every count of a pair from one ordering;
+  // then those of the windows (windows.count() values). earlier as for ranked_series::prepare.
   void compute(const arma::mat& S, const std::vector<lag_item>& items, host& rng, double* out,
                const std::vector<const std::vector<arma::uword>*>* earlier = nullptr);
 
@@ -60,6 +63,7 @@ class set_statistics {
 
   const statistic_settings& settings_;
   ranked_series ranked_;
+  window_statistics windows_;
   xi_statistic_workspace work_;
   std::vector<double> pair_values_;
   const std::vector<lag_item>* sorted_items_ = nullptr;  // the items by_lag_ sorts

@@ -1,5 +1,7 @@
 # The native lagged analysis of the R face against a plain composition, and its threads.
 
+no_windows <- matrix(integer(), 0, 4)
+
 native_analysis <- function(X, empirical, surrogate, groups, keep, magnitudes, ties, neighbours,
                             null, n_surr, max_iter, threads = 1L) {
   zero_based <- function(items) {
@@ -9,10 +11,11 @@ native_analysis <- function(X, empirical, surrogate, groups, keep, magnitudes, t
     m
   }
   items <- list(empirical = zero_based(empirical), surrogate = zero_based(surrogate),
-                groups = groups, keep_every = keep)
+                groups = groups, keep_every = keep, windows = no_windows,
+                window_families = character())
   settings <- list(ties = ties, scales = neighbours,
-                   families = c("values", if (magnitudes) "magnitudes"), null_kind = null,
-                   max_iter = max_iter)
+                   families = c("values", if (magnitudes) "magnitudes"), scores = numeric(),
+                   radius = 1, null_kind = null, max_iter = max_iter)
   morva:::lagged_analysis_cpp(X, items, settings, n_surr, threads, NULL)
 }
 
@@ -93,11 +96,13 @@ test_that("the native analysis refuses settings that the R code cannot mean, nam
   X <- matrix(c(0.3, -1.2, 2.5, 0.8, -0.1, 1.7, 0.4, -0.6), 4)
   call_with <- function(...) {
     settings <- modifyList(list(ties = "chatterjee", scales = 1L,
-                                families = c("values", "magnitudes"),
-                                null_kind = "independent", max_iter = 10L), list(...))
+                                families = c("values", "magnitudes"), scores = numeric(),
+                                radius = 1, null_kind = "independent", max_iter = 10L), list(...))
     items <- matrix(c(0L, 1L, 1L, 0L), 1)
     morva:::lagged_analysis_cpp(X, list(empirical = items, surrogate = items, groups = 1L,
-                                        keep_every = TRUE), settings, 2L, 1L, NULL)
+                                        keep_every = TRUE, windows = no_windows,
+                                        window_families = character()),
+                                settings, 2L, 1L, NULL)
   }
   families <- "'families' must name the values, then other families in order"
   cases <- list(

@@ -32,13 +32,16 @@ test_that("every tested count is a family of the global test, the reported xi is
   set.seed(91)
   a <- xi_acf(stats::rnorm(200), max_lag = 3, n_surr = 19)
   expect_identical(a$settings$neighbours, list(values = c(5L, 20L), magnitudes = 20L))
+  windows <- c("squared normal scores summed over lags 1 to 10",
+               "BDS correlation integral, m = 2, radius 1")
   expect_identical(a$tests$name, c("values, M = 5", "values, M = 20", "magnitudes, M = 20",
-                                   "magnitudes summed over lags, M = 20"))
+                                   "magnitudes summed over lags, M = 20", windows))
   expect_identical(colnames(a$null$max), a$tests$name)
   expect_identical(dimnames(a$statistics)$neighbours, c("1", "5", "20"))
   expect_identical(a$statistics[, "1", ], a$xi, ignore_attr = TRUE)
   expect_identical(a$p_global, min(a$tests$p_adjusted))
-  one <- xi_acf(stats::rnorm(200), max_lag = 3, n_surr = 19, neighbours = 7, magnitudes = FALSE)
+  one <- xi_acf(stats::rnorm(200), max_lag = 3, n_surr = 19, neighbours = 7, magnitudes = FALSE,
+                portmanteau = FALSE)
   expect_identical(one$settings$neighbours, list(values = 7L))
   expect_identical(one$tests$name, "values, M = 7")
 })

@@ -104,9 +104,10 @@ test_that("the answer names what the global test declared, the joint magnitudes 
   x$significant[] <- FALSE
   x$significant[c(2, 3), "values"] <- TRUE
   x$joint$significant <- TRUE
+  x$windows$significant <- x$windows$family == "squares"
   expect_identical(morva:::global_answer(x), paste(
     "Global test: p = 0.010, dependence found at alpha = 0.05; declared by values at lags 2, 3;",
-    "magnitudes jointly"
+    "magnitudes jointly; squared scores over lags"
   ))
   x$p_global <- 0.2
   expect_identical(morva:::global_answer(x),
@@ -115,8 +116,10 @@ test_that("the answer names what the global test declared, the joint magnitudes 
   cc$p_global <- 0.01
   cc$significant[] <- FALSE
   cc$significant[1, 2, ] <- TRUE
-  expect_match(morva:::global_answer(cc),
-               "declared by fdeaths -> mdeaths, values and magnitudes at lag 0$")
+  cc$windows$significant <- c(FALSE, TRUE)
+  expect_match(morva:::global_answer(cc), paste0(
+    "declared by fdeaths -> mdeaths, values and magnitudes at lag 0; ",
+    "fdeaths -> mdeaths, squared scores over lags$"))
 })
 
 test_that("faults of the figures stay fixed", {

@@ -7,9 +7,10 @@
 analysis_with_progress <- function(x, n_surr, progress) {
   items <- matrix(c(0L, 0L, 1L, 0L), 1)
   morva:::lagged_analysis_cpp(
-    matrix(x), list(empirical = items, surrogate = items, groups = 1L, keep_every = TRUE),
-    list(ties = "chatterjee", scales = 1L, families = "values", null_kind = "independent",
-         max_iter = 100L),
+    matrix(x), list(empirical = items, surrogate = items, groups = 1L, keep_every = TRUE,
+                    windows = matrix(integer(), 0, 4), window_families = character()),
+    list(ties = "chatterjee", scales = 1L, families = "values", scores = numeric(), radius = 1,
+         null_kind = "independent", max_iter = 100L),
     n_surr, 1L, progress
   )
 }

@@ -1,0 +1,139 @@
+#include "analyses/window_statistics.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+namespace morva {
+
+namespace {
+
+// Counts of ranks 0 .. size - 1 present, with prefix sums in O(log size) (a Fenwick tree).
+class rank_counts {
+ public:
+  explicit rank_counts(std::vector<arma::uword>& tree, arma::uword size) : tree_(tree) {
+    tree_.assign(size + 1, 0);
+  }
+  void add(arma::uword rank, long change) {
+    for (arma::uword i = rank + 1; i < tree_.size(); i += i & (~i + 1)) {
+      tree_[i] = static_cast<arma::uword>(static_cast<long>(tree_[i]) + change);
+    }
+  }
+  // How many present ranks are below `rank`.
+  arma::uword below(arma::uword rank) const {
+    arma::uword total = 0;
+    for (arma::uword i = rank; i > 0; i -= i & (~i + 1)) total += tree_[i];
+    return total;
+  }
+
+ private:
+  std::vector<arma::uword>& tree_;
+};
+
+// Long series take a while per statistic: look for interrupts every this many points.
+constexpr arma::uword points_between_checks = arma::uword(1) << 16;
+
+}  // namespace
+
+void window_statistics::compute(const ranked_series& ranked, const window_settings& settings,
+                                host& rng, double* out) {
+  if (settings.count() == 0) return;
+  score_columns(ranked, settings);
+  for (arma::uword i = 0; i < settings.items.size(); ++i) {
+    rng.check_interrupt();
+    const window_item& item = settings.items[i];
+    out[i] = item.of == window_family::squares ? squares_sum(item, rng)
+                                               : closeness(item, settings.radius, rng);
+  }
+}
+
+// Tied values share the score of their mid-rank, so that the scores, like the ranks, do not
+// depend on the order in which ties were met.
+void window_statistics::score_columns(const ranked_series& ranked,
+                                      const window_settings& settings) {
+  const arma::uword n = ranked.length();
+  const arma::uword k = ranked.columns();
+  scores_.set_size(n, k);
+  squares_.set_size(n, k);
+  spread_.set_size(k);
+  for (arma::uword j = 0; j < k; ++j) {
+    const double* values = ranked.values(family::values, j);
+    const arma::uword* order = ranked.order(family::values, j);
+    for (arma::uword first = 0; first < n;) {
+      arma::uword last = first;
+      while (last + 1 < n && values[order[last + 1]] == values[order[first]]) ++last;
+      const double score = settings.scores[first + last];
+      for (arma::uword p = first; p <= last; ++p) scores_(order[p], j) = score;
+      first = last + 1;
+    }
+    squares_.col(j) = arma::square(scores_.col(j));
+    squares_.col(j) -= arma::mean(squares_.col(j));
+    spread_[j] = std::sqrt(arma::accu(arma::square(squares_.col(j))));
+  }
+}
+
+double window_statistics::squares_sum(const window_item& item, host& rng) const {
+  const arma::uword n = scores_.n_rows;
+  const double scale = spread_[item.lead] * spread_[item.follow];
+  if (!(scale > 0)) return rng.na_real();
+  const double* lead = squares_.colptr(item.lead);
+  const double* follow = squares_.colptr(item.follow);
+  double total = 0;
+  bool any = false;
+  for (arma::uword lag = item.first_lag; lag <= item.last_lag && lag + 2 <= n; ++lag) {
+    double sum = 0;
+    for (arma::uword t = 0; t + lag < n; ++t) sum += lead[t] * follow[t + lag];
+    total += sum / scale;
+    any = true;
+  }
+  return any ? total : rng.na_real();
+}
+
+// The points (lead at t, follow at t + lag), t < m, are taken in the order of their first
+// coordinate, keeping those within the radius of it in a window; the window's second coordinates
+// are counted by rank, so the close pairs are found in O(m log m) rather than by comparing all.
+double window_statistics::closeness(const window_item& item, double radius, host& rng) {
+  const arma::uword n = scores_.n_rows;
+  const arma::uword lag = item.first_lag;
+  if (lag + 2 > n) return rng.na_real();
+  const arma::uword m = n - lag;
+  const double* lead = scores_.colptr(item.lead);
+  const double* follow = scores_.colptr(item.follow) + lag;
+  by_lead_.resize(m);
+  std::iota(by_lead_.begin(), by_lead_.end(), arma::uword(0));
+  std::stable_sort(by_lead_.begin(), by_lead_.end(),
+                   [&](arma::uword a, arma::uword b) { return lead[a] < lead[b]; });
+  follow_rank_.resize(m);
+  by_follow_.resize(m);
+  std::iota(by_follow_.begin(), by_follow_.end(), arma::uword(0));
+  std::stable_sort(by_follow_.begin(), by_follow_.end(),
+                   [&](arma::uword a, arma::uword b) { return follow[a] < follow[b]; });
+  follow_sorted_.resize(m);
+  for (arma::uword r = 0; r < m; ++r) {
+    follow_sorted_[r] = follow[by_follow_[r]];
+    follow_rank_[by_follow_[r]] = r;
+  }
+  double close_follows = 0;
+  for (arma::uword j = 0, i = 0; j < m; ++j) {
+    while (follow_sorted_[j] - follow_sorted_[i] >= radius) ++i;
+    close_follows += static_cast<double>(j - i);
+  }
+  rank_counts window(counts_, m);
+  double close_points = 0;
+  for (arma::uword p = 0, left = 0; p < m; ++p) {
+    if (p % points_between_checks == 0) rng.check_interrupt();
+    const arma::uword t = by_lead_[p];
+    while (lead[t] - lead[by_lead_[left]] >= radius) window.add(follow_rank_[by_lead_[left++]], -1);
+    const double y = follow[t];
+    const auto low = std::upper_bound(follow_sorted_.begin(), follow_sorted_.end(), y - radius);
+    const auto high = std::lower_bound(follow_sorted_.begin(), follow_sorted_.end(), y + radius);
+    close_points += static_cast<double>(window.below(high - follow_sorted_.begin()) -
+                                        window.below(low - follow_sorted_.begin()));
+    window.add(follow_rank_[t], 1);
+  }
+  const double pairs = 0.5 * static_cast<double>(m) * static_cast<double>(m - 1);
+  const double c1 = close_follows / pairs;
+  return close_points / pairs - c1 * c1;
+}
+
+}  // namespace morva

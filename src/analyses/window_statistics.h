@@ -1,0 +1,69 @@
+// Statistics of a pair of series over a window of lags at once, on the normal scores of their
+// values: the families that see weak dependence spread over many lags, where xi, built to see any
+// dependence at one lag, pays for its generality. Being functions of the ranks, they keep the
+// analyses invariant under monotone transforms of each series.
+#ifndef MORVA_ANALYSES_WINDOW_STATISTICS_H
+#define MORVA_ANALYSES_WINDOW_STATISTICS_H
+
+#include <vector>
+
+#include "analyses/ranked_series.h"
+#include "core/arma.h"
+#include "core/host.h"
+
+namespace morva {
+
+// squares: the Pearson correlations of the squared normal scores of the lead at t and the follow
+// at t + lag, summed over the window's lags (a one-sided McLeod-Li statistic on normal scores,
+// and across series a portmanteau of volatility spill-over). closeness: the BDS correlation
+// integral difference C2 - C1^2 of the points (lead at t, follow at t + lag), the window's one
+// lag, with closeness radius `radius` on the normal-score scale.
+enum class window_family { squares = 0, closeness = 1 };
+constexpr arma::uword window_family_count = 2;
+constexpr const char* window_family_names[window_family_count] = {"squares", "bds"};
+
+// The statistic of family `of` of the pair (lead, follow) at lags first_lag .. last_lag.
+struct window_item {
+  window_family of;
+  arma::uword lead;
+  arma::uword follow;
+  arma::uword first_lag;
+  arma::uword last_lag;
+};
+
+struct window_settings {
+  std::vector<window_item> items;
+  // The normal score of each mid-rank r (1-based; a half where values tie) at scores[2 r - 2], for
+  // series of (scores.size() + 1) / 2 values.
+  std::vector<double> scores;
+  double radius = 1;
+
+  // Statistics per set, one per item.
+  arma::uword count() const { return items.size(); }
+};
+
+class window_statistics {
+ public:
+  // The statistics of the ranked series (their values' orders) into out; NA where a pair has
+  // fewer than two points at every lag of its window, or a series' squared scores are constant.
+  void compute(const ranked_series& ranked, const window_settings& settings, host& rng,
+               double* out);
+
+ private:
+  void score_columns(const ranked_series& ranked, const window_settings& settings);
+  double squares_sum(const window_item& item, host& rng) const;
+  double closeness(const window_item& item, double radius, host& rng);
+
+  arma::mat scores_;   // n x k, the normal scores
+  arma::mat squares_;  // n x k, the squared scores less their mean
+  arma::vec spread_;   // per column, the root sum of squares of squares_
+  std::vector<arma::uword> by_lead_;
+  std::vector<arma::uword> by_follow_;
+  std::vector<double> follow_sorted_;
+  std::vector<arma::uword> follow_rank_;
+  std::vector<arma::uword> counts_;
+};
+
+}  // namespace morva
+
+#endif

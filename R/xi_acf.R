@@ -22,6 +22,17 @@
 #' found. By default the values are tested at M = 5 and M = n / 10 (at least 20, at most 50) and
 #' the magnitudes at M = n / 10; see the section *Defaults*.
 #'
+#' Xi is built to see any dependence, and pays for it against weak monotone dependence spread over
+#' many lags. With `portmanteau = TRUE` (the default) two more families, each one statistic of the
+#' whole series computed on its normal scores z (so the test stays unchanged under monotone
+#' transforms), join the global test: the autocorrelations of z^2 summed over lags 1 to 10
+#' (`"squares"`, a one-sided McLeod-Li statistic on normal scores, whatever `max_lag`), which finds
+#' volatility clustering (GARCH) far more often than xi does; and the BDS correlation integral
+#' difference C2 - C1^2 of the pairs (z\[t\], z\[t + 1\]) within a radius of 1 (`"bds"`), larger
+#' when close pairs follow close pairs, which finds ARCH and bilinear dependence in short series.
+#' They are printed on their own lines and listed in `windows`; the reported coefficient stays
+#' Chatterjee's xi.
+#'
 #' With `null = "surrogates"` (the default for a series of 10 or more distinct values) the **null
 #' hypothesis** is that the series is a linear Gaussian process observed through a monotone
 #' transform. Its distribution is drawn from `n_surr` IAAFT surrogates of the series (see
@@ -49,8 +60,9 @@
 #'   are combined by the smallest of their p-values, calibrated on the surrogates themselves. It
 #'   rejects with probability at most `alpha` under the null. One more family, the sum of the
 #'   magnitudes' statistics over all lags (`joint`, at the largest count), sees a weak dependence
-#'   spread over many lags, as in a GARCH process, which no single lag shows. `tests` lists the
-#'   families with their smallest p-values and whether they declare anything.
+#'   spread over many lags, which no single lag shows, and so do the families over a window of
+#'   lags (`windows`). `tests` lists the families with their smallest p-values and whether they
+#'   declare anything.
 #' * **Significant lags** (marked `*`) are the lags this one procedure declares: a lag is
 #'   significant when one of its statistics is extreme enough to make the global test reject on
 #'   its own (`p_adjusted`, the smallest over the lag's neighbour counts, at most `alpha`). So the
@@ -71,12 +83,12 @@
 #' The studies and their figures are in `vignette("morva")`, section "Defaults".
 #'
 #' @section Power:
-#' The global test at the defaults finds threshold, bilinear, nonlinear moving-average and ARCH
-#' dependence as well as the best of the established tests at n = 500, and dependence through a
-#' function that turns over the data's range where they do not. Where weak volatility clustering in
-#' a short series is the one question, a test made for it, such as McLeod-Li, is the stronger
-#' choice. The rejection rates, side by side with those of established tests on the same series,
-#' are in `vignette("morva")`, section "Power against nonlinear alternatives".
+#' The global test at the defaults finds threshold, bilinear, nonlinear moving-average, ARCH and
+#' GARCH dependence about as often as the best of the established tests (BDS, McLeod-Li,
+#' Teraesvirta, White) on the same series, and dependence through a function that turns over the
+#' data's range where they do not. The rejection rates, side by side with those of established
+#' tests on the same series and with those of the xi families alone, are in `vignette("morva")`,
+#' section "Power against nonlinear alternatives".
 #'
 #' @section Surrogate scale:
 #' IAAFT surrogates are an accurate null only for near-Gaussian values: on skewed data they
@@ -157,6 +169,11 @@
 #'   `"position"`, the rule of the package's registered routines (ties in x kept in their order of
 #'   position, ties in y broken at random).
 #' @param magnitudes `TRUE` (the default) to test the magnitudes as well as the values.
+#' @param portmanteau `TRUE` (the default) to test, besides the xi families, the families over a
+#'   window of lags: the squared normal scores' autocorrelations summed over lags 1 to 10 and the
+#'   BDS correlation integral (see *What is reported and what is tested*). `FALSE` gives the
+#'   global test of the xi families alone, as before these families came in (the same surrogates
+#'   and p-values under the same seed).
 #' @param surrogate_scale The scale the surrogates are built on: `"normal_scores"` (the default)
 #'   or `"data"`, the values as given. See the section *Surrogate scale*.
 #' @param end_match `TRUE` (the default) to analyse the stretch whose ends match best; see the
@@ -185,6 +202,10 @@
 #'       whether it `declared` anything).}
 #'     \item{`joint`}{the magnitudes over all lags jointly: their sum of statistics `xi` at
 #'       `neighbours`, its `p_adjusted` and `significant` (`NULL` without magnitudes).}
+#'     \item{`windows`}{the families over a window of lags (`NULL` with `portmanteau = FALSE`): a
+#'       data frame with one row per statistic, its `family` (`"squares"`, `"bds"`), the series it
+#'       leads with and follows with (`lead`, `follow`), the lags it spans (`first` to `last`),
+#'       its `statistic`, its `p_adjusted` in the global test and whether it is `significant`.}
 #'     \item{`p_global`}{the p-value of the global test.}
 #'     \item{`null`}{the surrogate distributions: `pointwise`, an array lags x families x
 #'       `n_surr` of every surrogate's coefficients, `max`, an `n_surr` x tests matrix of each

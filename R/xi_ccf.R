@@ -7,7 +7,11 @@
 #' xi, computed on the values (`"values"`) and on their magnitudes (`"magnitudes"`, both series'
 #' distances from their medians in ranks), which see a dependence of one series' volatility on the
 #' other; the test uses the boosted xi of [xi_cor()] at a few neighbour counts, as [xi_acf()] does
-#' (section *What is reported and what is tested*).
+#' (section *What is reported and what is tested*). With `portmanteau = TRUE` (the default) one
+#' more family joins the global test: for each direction, the cross-correlations of the squared
+#' normal scores of the lead at t and the follow at t + k summed over k = 1 to 10, whatever
+#' `max_lag` (`"squares"` in `windows`), which finds volatility that spills over from one series to
+#' the other through many small lags, where each lag's xi is weak.
 #'
 #' @section What is tested:
 #' The **null hypothesis** of the default is that the two series are independent of each other:
@@ -67,6 +71,9 @@
 #' cross-correlation routine's statistics exactly.
 #'
 #' @inheritParams xi_acf
+#' @param portmanteau `TRUE` (the default) to test, besides the xi families, the squared normal
+#'   scores' cross-correlations summed over lags 1 to 10 in each direction; `FALSE` gives the
+#'   global test of the xi families alone, as before this family came in.
 #' @param x,y Numeric vectors or univariate time series without missing values, at least `max_lag +
 #'   2` long; of equal length unless both are time series.
 #' @param max_lag Largest lag, a whole number >= 0; by default 5 (at most `n - 2`).
@@ -88,6 +95,8 @@
 #'       thresholds.}
 #'     \item{`statistics`}{the boosted xi of every cell and neighbour count computed, an array
 #'       lag x direction x neighbours x family.}
+#'     \item{`windows`}{the squared normal scores' sums over lags 1 to 10, as in [xi_acf()]:
+#'       one row per direction (`NULL` with `portmanteau = FALSE`).}
 #'     \item{`tests`}{the families of the global test, as in [xi_acf()]; lag 0 and the later lags
 #'       are tested against maxima of their own within each family.}
 #'     \item{`p_global`}{the p-value of the global test.}

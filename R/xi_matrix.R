@@ -36,6 +36,9 @@
 #' holds one surrogate set with its orders.
 #'
 #' @inheritParams xi_acf
+#' @param portmanteau `TRUE` (the default) to test, besides the xi families, the squared normal
+#'   scores' cross-correlations summed over lags 1 to 10 of every ordered pair of series (one
+#'   family of the global test); `FALSE` gives the global test of the xi families alone.
 #' @param X A numeric matrix, multivariate time series or data frame of numeric columns: time
 #'   along the rows, one series per column, at least two columns, no missing values and at least
 #'   `max_lag + 2` rows.
@@ -54,6 +57,8 @@
 #'       diagonal), and the cells the global test declares.}
 #'     \item{`statistics`}{the boosted xi of every cell and neighbour count computed, an array k x
 #'       k x (`max_lag` + 1) x neighbours x family.}
+#'     \item{`windows`}{the squared normal scores' sums over lags 1 to 10, as in [xi_acf()]:
+#'       one row per ordered pair of series (`NULL` with `portmanteau = FALSE`).}
 #'     \item{`tests`}{the families of the global test, as in [xi_acf()].}
 #'     \item{`p_global`}{the p-value of the global test.}
 #'     \item{`null`}{`max`, an array `n_surr` x lag group x test of the surrogates' maxima in

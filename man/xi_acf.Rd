@@ -14,6 +14,7 @@ xi_acf(
   neighbours = NULL,
   ties = "chatterjee",
   magnitudes = TRUE,
+  portmanteau = TRUE,
   surrogate_scale = "normal_scores",
   end_match = TRUE,
   backend = "threads"
@@ -49,6 +50,12 @@ position, ties in y broken at random).}
 
 \item{magnitudes}{\code{TRUE} (the default) to test the magnitudes as well as the values.}
 
+\item{portmanteau}{\code{TRUE} (the default) to test, besides the xi families, the families over a
+window of lags: the squared normal scores' autocorrelations summed over lags 1 to 10 and the
+BDS correlation integral (see \emph{What is reported and what is tested}). \code{FALSE} gives the
+global test of the xi families alone, as before these families came in (the same surrogates
+and p-values under the same seed).}
+
 \item{surrogate_scale}{The scale the surrogates are built on: \code{"normal_scores"} (the default)
 or \code{"data"}, the values as given. See the section \emph{Surrogate scale}.}
 
@@ -80,6 +87,10 @@ array lag x neighbours x family (count 1 is \code{xi}).}
 whether it \code{declared} anything).}
 \item{\code{joint}}{the magnitudes over all lags jointly: their sum of statistics \code{xi} at
 \code{neighbours}, its \code{p_adjusted} and \code{significant} (\code{NULL} without magnitudes).}
+\item{\code{windows}}{the families over a window of lags (\code{NULL} with \code{portmanteau = FALSE}): a
+data frame with one row per statistic, its \code{family} (\code{"squares"}, \code{"bds"}), the series it
+leads with and follows with (\code{lead}, \code{follow}), the lags it spans (\code{first} to \code{last}),
+its \code{statistic}, its \code{p_adjusted} in the global test and whether it is \code{significant}.}
 \item{\code{p_global}}{the p-value of the global test.}
 \item{\code{null}}{the surrogate distributions: \code{pointwise}, an array lags x families x
 \code{n_surr} of every surrogate's coefficients, \code{max}, an \code{n_surr} x tests matrix of each
@@ -114,6 +125,17 @@ same surrogates; \code{statistics} holds their values and \code{tests} says, fam
 found. By default the values are tested at M = 5 and M = n / 10 (at least 20, at most 50) and
 the magnitudes at M = n / 10; see the section \emph{Defaults}.
 
+Xi is built to see any dependence, and pays for it against weak monotone dependence spread over
+many lags. With \code{portmanteau = TRUE} (the default) two more families, each one statistic of the
+whole series computed on its normal scores z (so the test stays unchanged under monotone
+transforms), join the global test: the autocorrelations of z^2 summed over lags 1 to 10
+(\code{"squares"}, a one-sided McLeod-Li statistic on normal scores, whatever \code{max_lag}), which finds
+volatility clustering (GARCH) far more often than xi does; and the BDS correlation integral
+difference C2 - C1^2 of the pairs (z[t], z[t + 1]) within a radius of 1 (\code{"bds"}), larger
+when close pairs follow close pairs, which finds ARCH and bilinear dependence in short series.
+They are printed on their own lines and listed in \code{windows}; the reported coefficient stays
+Chatterjee's xi.
+
 With \code{null = "surrogates"} (the default for a series of 10 or more distinct values) the \strong{null
 hypothesis} is that the series is a linear Gaussian process observed through a monotone
 transform. Its distribution is drawn from \code{n_surr} IAAFT surrogates of the series (see
@@ -144,8 +166,9 @@ family's largest statistic is compared with the surrogates' largest values, and 
 are combined by the smallest of their p-values, calibrated on the surrogates themselves. It
 rejects with probability at most \code{alpha} under the null. One more family, the sum of the
 magnitudes' statistics over all lags (\code{joint}, at the largest count), sees a weak dependence
-spread over many lags, as in a GARCH process, which no single lag shows. \code{tests} lists the
-families with their smallest p-values and whether they declare anything.
+spread over many lags, which no single lag shows, and so do the families over a window of
+lags (\code{windows}). \code{tests} lists the families with their smallest p-values and whether they
+declare anything.
 \item \strong{Significant lags} (marked \code{*}) are the lags this one procedure declares: a lag is
 significant when one of its statistics is extreme enough to make the global test reject on
 its own (\code{p_adjusted}, the smallest over the lag's neighbour counts, at most \code{alpha}). So the
@@ -171,12 +194,12 @@ The studies and their figures are in \code{vignette("morva")}, section "Defaults
 
 \section{Power}{
 
-The global test at the defaults finds threshold, bilinear, nonlinear moving-average and ARCH
-dependence as well as the best of the established tests at n = 500, and dependence through a
-function that turns over the data's range where they do not. Where weak volatility clustering in
-a short series is the one question, a test made for it, such as McLeod-Li, is the stronger
-choice. The rejection rates, side by side with those of established tests on the same series,
-are in \code{vignette("morva")}, section "Power against nonlinear alternatives".
+The global test at the defaults finds threshold, bilinear, nonlinear moving-average, ARCH and
+GARCH dependence about as often as the best of the established tests (BDS, McLeod-Li,
+Teraesvirta, White) on the same series, and dependence through a function that turns over the
+data's range where they do not. The rejection rates, side by side with those of established
+tests on the same series and with those of the xi families alone, are in \code{vignette("morva")},
+section "Power against nonlinear alternatives".
 }
 
 \section{Surrogate scale}{

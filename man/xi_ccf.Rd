@@ -16,6 +16,7 @@ xi_ccf(
   neighbours = NULL,
   ties = "chatterjee",
   magnitudes = TRUE,
+  portmanteau = TRUE,
   surrogate_scale = "normal_scores",
   end_match = TRUE,
   backend = "threads"
@@ -53,6 +54,10 @@ position, ties in y broken at random).}
 
 \item{magnitudes}{\code{TRUE} (the default) to test the magnitudes as well as the values.}
 
+\item{portmanteau}{\code{TRUE} (the default) to test, besides the xi families, the squared normal
+scores' cross-correlations summed over lags 1 to 10 in each direction; \code{FALSE} gives the
+global test of the xi families alone, as before this family came in.}
+
 \item{surrogate_scale}{The scale the surrogates are built on: \code{"normal_scores"} (the default)
 or \code{"data"}, the values as given. See the section \emph{Surrogate scale}.}
 
@@ -74,6 +79,8 @@ and direction, the smallest p-value of each cell's tested statistics in the glob
 thresholds.}
 \item{\code{statistics}}{the boosted xi of every cell and neighbour count computed, an array
 lag x direction x neighbours x family.}
+\item{\code{windows}}{the squared normal scores' sums over lags 1 to 10, as in \code{\link[=xi_acf]{xi_acf()}}:
+one row per direction (\code{NULL} with \code{portmanteau = FALSE}).}
 \item{\code{tests}}{the families of the global test, as in \code{\link[=xi_acf]{xi_acf()}}; lag 0 and the later lags
 are tested against maxima of their own within each family.}
 \item{\code{p_global}}{the p-value of the global test.}
@@ -94,7 +101,11 @@ is not symmetric, the two directions differ even at lag 0. The reported value is
 xi, computed on the values (\code{"values"}) and on their magnitudes (\code{"magnitudes"}, both series'
 distances from their medians in ranks), which see a dependence of one series' volatility on the
 other; the test uses the boosted xi of \code{\link[=xi_cor]{xi_cor()}} at a few neighbour counts, as \code{\link[=xi_acf]{xi_acf()}} does
-(section \emph{What is reported and what is tested}).
+(section \emph{What is reported and what is tested}). With \code{portmanteau = TRUE} (the default) one
+more family joins the global test: for each direction, the cross-correlations of the squared
+normal scores of the lead at t and the follow at t + k summed over k = 1 to 10, whatever
+\code{max_lag} (\code{"squares"} in \code{windows}), which finds volatility that spills over from one series to
+the other through many small lags, where each lag's xi is weak.
 }
 \section{What is tested}{
 

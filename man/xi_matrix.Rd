@@ -14,6 +14,7 @@ xi_matrix(
   neighbours = NULL,
   ties = "chatterjee",
   magnitudes = TRUE,
+  portmanteau = TRUE,
   surrogate_scale = "normal_scores",
   end_match = TRUE,
   backend = "threads"
@@ -50,6 +51,10 @@ position, ties in y broken at random).}
 
 \item{magnitudes}{\code{TRUE} (the default) to test the magnitudes as well as the values.}
 
+\item{portmanteau}{\code{TRUE} (the default) to test, besides the xi families, the squared normal
+scores' cross-correlations summed over lags 1 to 10 of every ordered pair of series (one
+family of the global test); \code{FALSE} gives the global test of the xi families alone.}
+
 \item{surrogate_scale}{The scale the surrogates are built on: \code{"normal_scores"} (the default)
 or \code{"data"}, the values as given. See the section \emph{Surrogate scale}.}
 
@@ -69,6 +74,8 @@ cross pair's tested statistics in the global test (see \code{\link[=xi_acf]{xi_a
 diagonal), and the cells the global test declares.}
 \item{\code{statistics}}{the boosted xi of every cell and neighbour count computed, an array k x
 k x (\code{max_lag} + 1) x neighbours x family.}
+\item{\code{windows}}{the squared normal scores' sums over lags 1 to 10, as in \code{\link[=xi_acf]{xi_acf()}}:
+one row per ordered pair of series (\code{NULL} with \code{portmanteau = FALSE}).}
 \item{\code{tests}}{the families of the global test, as in \code{\link[=xi_acf]{xi_acf()}}.}
 \item{\code{p_global}}{the p-value of the global test.}
 \item{\code{null}}{\code{max}, an array \code{n_surr} x lag group x test of the surrogates' maxima in

@@ -1,0 +1,70 @@
+# What the families over windows of lags cost: xi_acf() of an AR(1) series of n values (default
+# 10^4), 20 lags, 99 surrogates, on 2 threads, in fresh processes that alternate a reference build
+# of morva (before those families) and a candidate build, the candidate also with
+# portmanteau = FALSE; checks that the candidate without them gives the reference's p-value and
+# statistics.
+#
+#   Rscript bench/speed/portmanteau-cost.R <reference library> <candidate library> [runs] [n]
+#
+# The table gives the median seconds of `runs` runs (at least 3) and each ratio to the reference.
+args <- commandArgs(trailingOnly = TRUE)
+
+time_one <- function(variant, n) {
+  suppressPackageStartupMessages(library(morva))
+  options(morva.threads = 2)
+  set.seed(20261217)
+  x <- as.numeric(stats::arima.sim(list(ar = 0.6), n))
+  call <- if (variant == "without") {
+    function() xi_acf(x, max_lag = 20, n_surr = 99, portmanteau = FALSE)
+  } else {
+    function() xi_acf(x, max_lag = 20, n_surr = 99)
+  }
+  set.seed(1)
+  seconds <- system.time(a <- call())[["elapsed"]]
+  list(seconds = seconds, p_global = a$p_global, statistics = a$statistics)
+}
+
+if (length(args) >= 1 && args[[1]] == "--worker") {
+  saveRDS(time_one(args[[2]], as.integer(args[[3]])), args[[4]])
+  quit(save = "no")
+}
+
+if (length(args) < 2) {
+  stop("usage: portmanteau-cost.R <reference library> <candidate library> [runs] [n]")
+}
+libraries <- c(reference = args[[1]], candidate = args[[2]])
+runs <- max(3L, if (length(args) >= 3) as.integer(args[[3]]) else 3L)
+n <- if (length(args) >= 4) as.integer(args[[4]]) else 10000L
+script <- normalizePath(sub("^--file=", "", grep("^--file=", commandArgs(), value = TRUE)))
+rscript <- file.path(R.home("bin"), "Rscript")
+
+run_worker <- function(build, variant) {
+  file <- tempfile(fileext = ".rds")
+  on.exit(unlink(file))
+  status <- system2(rscript, c(script, "--worker", variant, n, file),
+                    env = paste0("R_LIBS=", libraries[[build]]))
+  if (status != 0) stop("the worker for ", build, " / ", variant, " failed")
+  readRDS(file)
+}
+
+variants <- list(reference = c("reference", "default"), candidate = c("candidate", "default"),
+                 without = c("candidate", "without"))
+seconds <- matrix(NA_real_, runs, length(variants), dimnames = list(NULL, names(variants)))
+results <- list()
+for (run in seq_len(runs)) {
+  # The order alternates, so that no variant always runs on a warmer machine.
+  order <- if (run %% 2 == 1) names(variants) else rev(names(variants))
+  for (v in order) {
+    result <- run_worker(variants[[v]][1], variants[[v]][2])
+    seconds[run, v] <- result$seconds
+    results[[v]] <- result
+  }
+}
+same <- identical(results$reference$p_global, results$without$p_global) &&
+  identical(results$reference$statistics, results$without$statistics)
+median_seconds <- apply(seconds, 2, stats::median)
+cat(sprintf("xi_acf, n = %d, 20 lags, 99 surrogates, 2 threads; medians of %d runs\n", n, runs))
+print(data.frame(variant = names(median_seconds), seconds = round(median_seconds, 2),
+                 ratio = round(median_seconds / median_seconds[["reference"]], 3),
+                 row.names = NULL), row.names = FALSE)
+cat("candidate without the window families gives the reference's results:", same, "\n")

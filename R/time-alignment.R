@@ -6,8 +6,14 @@
 # those times when both are time series (NULL otherwise): `start`, `end` and `frequency` of the
 # common window, `n` its number of values, `lengths` those of `x` and `y` as given, `trimmed`
 # whether either lost values, and `label`, one line for printed results. Values outside the common
-# window are dropped before the checks of as_series(), so a missing value there does no harm.
+# window are dropped before the checks of as_series(), so a missing value there does no harm. When
+# either series is a zoo or xts series and the other has times too, the two are merged on their
+# index instead (align_indexed()).
 align_series <- function(x, y, call = sys.call(-1), keep_missing = FALSE) {
+  if (on_time_axis(x) && on_time_axis(y) && (is_indexed(x) || is_indexed(y))) {
+    aligned <- align_indexed(list(x = x, y = y), c("x", "y"), call, keep_missing)
+    return(list(x = aligned$values[, "x"], y = aligned$values[, "y"], window = aligned$window))
+  }
   if (!(stats::is.ts(x) && stats::is.ts(y))) {
     x <- as_series(x, "x", call, keep_missing)
     y <- as_series(y, "y", call, keep_missing)
@@ -92,7 +98,9 @@ lag_time_units <- function(lag, frequency) {
   list(time = lag / frequency, unit = unit)
 }
 
-# The time base (start, end, frequency) of a common window, as stats::tsp() gives it; NULL without.
+# The time base (start, end, frequency) of a common window, as stats::tsp() gives it; NULL without,
+# or where the common times are not equally spaced.
 window_tsp <- function(window) {
-  if (is.null(window)) NULL else c(window$start, window$end, window$frequency)
+  if (is.null(window) || is.na(window$frequency)) NULL else
+    c(window$start, window$end, window$frequency)
 }

@@ -133,6 +133,19 @@
 #' of the series. The measured rates are in `vignette("morva")`, section "Deterministic periodic
 #' signals".
 #'
+#' @section Time indexes:
+#' `x` may be a zoo or xts series (packages \pkg{zoo} and \pkg{xts}). A lag is a step between
+#' consecutive observations, so its index must be regular as [zoo::is.regular()] decides. Equally
+#' spaced times (`strict = TRUE`) make a lag a fixed time, given in the series' time units as for a
+#' `ts` (a monthly `yearmon` index gives lags in years too). Times on a grid with gaps
+#' (`strict = FALSE`), such as trading days, which skip weekends and holidays, make a lag count
+#' observations: lag 1 of a Friday is the next Monday, and the printed result says so. Any other
+#' index is refused, with a message that lags need equally spaced times; so are repeated times. A
+#' `Date` index always passes, its steps being whole days: for a series observed on scattered days,
+#' whether a lag of one observation means anything is for the user to judge. The printed result
+#' names the times analysed. See [xi_ccf()], section *Time indexes*, for two series
+#' on different calendars.
+#'
 #' @section Reproducibility and speed:
 #' All draws come from R's random stream, so results reproduce under [set.seed()]. The draws come
 #' in this order: the data's statistics (which draw only to break ties in x), then surrogate by
@@ -146,8 +159,8 @@
 #' workers (but differ from those of `backend = "threads"`). Progress is reported through
 #' \pkg{progressr} when a handler is enabled.
 #'
-#' @param x A numeric vector or univariate time series without missing values, at least `max_lag +
-#'   2` long.
+#' @param x A numeric vector or univariate time series (`ts`, zoo or xts; see the section *Time
+#'   indexes*) without missing values, at least `max_lag + 2` long.
 #' @param max_lag Largest lag, a whole number >= 1; by default 5 (at most `n - 2`, and under `null =
 #'   "residuals"` at most the number of residuals less 2). Longer windows cost power: a dependence
 #'   at a short lag is diluted among the maxima of many lags.
@@ -213,7 +226,9 @@
 #'       `joint`, each surrogate's sum of magnitude statistics.}
 #'     \item{`series`}{the name of the series.}
 #'     \item{`settings`}{the settings of the analysis, with `n`, the rows analysed (`rows`), the
-#'       time series attributes (`tsp`) and, for `null = "residuals"`, the AR order (`ar_order`).}
+#'       time series attributes (`tsp`, also of an equally spaced zoo index), for a zoo or xts
+#'       series `window`, the line describing its times, and, for `null = "residuals"`, the AR
+#'       order (`ar_order`).}
 #'   }
 #' @references Chatterjee, S. (2021). A new coefficient of correlation. *Journal of the American
 #'   Statistical Association*, 116(536), 2009-2022.
@@ -247,7 +262,7 @@ xi_acf <- function(x, max_lag = NULL, n_surr = 199, max_iter = 100, alpha = 0.05
   args <- as.list(environment())
   series <- series_name(substitute(x), "x")
   v <- matrix(as_series(x, "x", call), dimnames = list(NULL, series))
-  opened <- open_analysis(call, v, args, serial = TRUE, "x", list(tsp = stats::tsp(x)))
+  opened <- open_analysis(call, v, args, serial = TRUE, "x", single_time_base(x, "x", call))
   s <- opened$settings
   lags <- seq_len(s$max_lag)
   items <- data.frame(lead = 1L, follow = 1L, lag = lags, group = 0L, cell = lags)

@@ -61,7 +61,27 @@
 #'
 #' When both `x` and `y` are time series, their common time window is analysed (as
 #' [stats::ccf()] does); series of different frequencies are refused. The lags are steps; for time
-#' series they are also given in the series' time units.
+#' series they are also given in the series' time units. zoo and xts series are merged on their
+#' index (next section).
+#'
+#' @section Time indexes:
+#' When `x` or `y` is a zoo or xts series (packages \pkg{zoo} and \pkg{xts}) and the other has times
+#' too (zoo, xts or `ts`, which [zoo::as.zoo()] gives a `yearmon` or `yearqtr` index when monthly or
+#' quarterly), the two are merged on their index, keeping the times both have: the inner merge
+#' of `zoo::merge.zoo(all = FALSE)`. That is how two markets with different holidays meet. For
+#' now a time that only one series has is dropped, and the printed result says which times were
+#' analysed and how many values each series had: "common times 2021-03-29 to 2021-06-18, 57 of 60
+#' and 58 values" means that `x` lost 3 values and `y` 1. A missing value at a shared time is
+#' refused, as for other series. The indexes must be of one kind (both `Date`, both `POSIXct`,
+#' ...) and without repeated times.
+#'
+#' Each index, and the times the two share, must be regular as [zoo::is.regular()] decides (see
+#' [xi_acf()], section *Time indexes*): equally spaced times give lags in time units as for a `ts`;
+#' times on a grid with gaps, such as trading days, make a lag count shared observations (lag 1 of
+#' a Friday is the next day both markets traded), and the printed line says so. Any other index is
+#' refused with a message that lags need equally spaced times; [xi_cor()] compares such series at
+#' their shared times. A zoo or xts series and a series without times pair by position, at the
+#' same length.
 #'
 #' Draws under `"independent"`: the data's statistics (which draw only for ties), then surrogate by
 #' surrogate the phases of x's surrogate, then those of y's, then its statistics. Under
@@ -74,8 +94,9 @@
 #' @param portmanteau `TRUE` (the default) to test, besides the xi families, the squared normal
 #'   scores' cross-correlations summed over lags 1 to 10 in each direction; `FALSE` gives the
 #'   global test of the xi families alone, as before this family came in.
-#' @param x,y Numeric vectors or univariate time series without missing values, at least `max_lag +
-#'   2` long; of equal length unless both are time series.
+#' @param x,y Numeric vectors or univariate time series (`ts`, zoo or xts) without missing values,
+#'   at least `max_lag + 2` long; of equal length unless both have times. See the section *Time
+#'   indexes*.
 #' @param max_lag Largest lag, a whole number >= 0; by default 5 (at most `n - 2`).
 #' @param bidirectional `TRUE` (the default) to analyse both lead directions, `FALSE` for "x -> y"
 #'   only.
@@ -105,8 +126,8 @@
 #'       maxima of every family of the global test.}
 #'     \item{`series`}{the names of `x` and `y`; when they are the same, the second is told apart
 #'       by a number, "x (2)".}
-#'     \item{`settings`}{the settings of the analysis, with `window`, the common time window of
-#'       two time series, and `rows`, the rows analysed.}
+#'     \item{`settings`}{the settings of the analysis, with `window`, the line describing the
+#'       common times of two time series, and `rows`, the rows analysed.}
 #'   }
 #' @seealso [xi_acf()] for one series, [xi_matrix()] for several, [stats::ccf()] for the linear
 #'   cross-correlation; `vignette("morva")`, section "Two series: monthly lung deaths of men and
@@ -135,13 +156,15 @@ xi_ccf <- function(x, y, max_lag = NULL, n_surr = 199, max_iter = 100, bidirecti
   # Every method finds a direction by its label, so xi_ccf(x, x) must not label both "x -> x".
   series <- distinct_labels(c(x = series_name(substitute(x), "x"),
                               y = series_name(substitute(y), "y")))
+  lagged_index(x, "x", call)
+  lagged_index(y, "y", call)
   aligned <- align_series(x, y, call)
   X <- cbind(aligned$x, aligned$y)
   colnames(X) <- series
   bidirectional <- check_flag(bidirectional, "bidirectional", call)
   opened <- open_analysis(call, X, args, serial = FALSE, c("x", "y"),
                           list(bidirectional = bidirectional, tsp = window_tsp(aligned$window),
-                               window = aligned$window$label))
+                               window = lagged_window_label(aligned$window, c("x", "y"), call)))
   s <- opened$settings
   directions <- if (bidirectional) 2L else 1L
   lag <- 0:s$max_lag

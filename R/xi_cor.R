@@ -57,12 +57,15 @@
 #' When `x` and `y` are both time series, they are compared over the times they share, as
 #' [stats::ccf()] does (through [stats::ts.intersect()]): the result is xi of the values in the
 #' common window, and carries an attribute `"window"` describing it. The two series must have the
-#' same frequency and at least 2 times in common. A series without a time axis can only be paired
-#' with one of the same length.
+#' same frequency and at least 2 times in common. When either is a zoo or xts series and the other
+#' has times too, the two are merged on their index, keeping the times both have (see [xi_ccf()],
+#' section *Time indexes*); the index may be irregular, since xi of pairs has no lags. A series
+#' without a time axis can only be paired with one of the same length.
 #'
-#' @param x,y Numeric vectors (or time series) of equal length, at least 2. `x` supplies the order,
-#'   `y` the ranks. Alternatively `x` a numeric matrix, multivariate time series or data frame with
-#'   numeric columns only, and `y` missing or `NULL`. Missing values are handled as `use` says.
+#' @param x,y Numeric vectors of equal length, at least 2, or two time series (`ts`, zoo or xts)
+#'   with at least 2 times in common. `x` supplies the order, `y` the ranks. Alternatively `x` a
+#'   numeric matrix, multivariate time series or data frame with numeric columns only, and `y`
+#'   missing or `NULL`. Missing values are handled as `use` says.
 #' @param ties How ties are handled: `"chatterjee"` (the default) or `"position"`; see the section
 #'   *Ties*.
 #' @param neighbours The number M of right nearest neighbours, a whole number from 1 to 1024 and,
@@ -75,7 +78,7 @@
 #'   two columns (for two series it is `"complete.obs"`). Dropping pairs of a time series joins
 #'   values that were not neighbours, which xi of a pair does not mind, but lagged analyses would.
 #' @return A single number; for two time series with an attribute `"window"`, a line describing
-#'   their common window. With a matrix or data frame `x`, a square matrix with one row and one
+#'   their common times. With a matrix or data frame `x`, a square matrix with one row and one
 #'   column per column of `x`, named after them.
 #' @references Chatterjee, S. (2021). A new coefficient of correlation. *Journal of the American
 #'   Statistical Association*, 116(536), 2009-2022.

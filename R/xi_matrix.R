@@ -39,9 +39,12 @@
 #' @param portmanteau `TRUE` (the default) to test, besides the xi families, the squared normal
 #'   scores' cross-correlations summed over lags 1 to 10 of every ordered pair of series (one
 #'   family of the global test); `FALSE` gives the global test of the xi families alone.
-#' @param X A numeric matrix, multivariate time series or data frame of numeric columns: time
-#'   along the rows, one series per column, at least two columns, no missing values and at least
-#'   `max_lag + 2` rows.
+#' @param X A numeric matrix, multivariate time series (`ts`, zoo or xts) or data frame of numeric
+#'   columns: time along the rows, one series per column, at least two columns, no missing values
+#'   and at least `max_lag + 2` rows. Or a list of univariate series with times (zoo, xts or `ts`),
+#'   merged on their index as [xi_ccf()] merges two (section *Time indexes*), keeping the times all
+#'   of them have; the series are named after the list, or else after their own column names.
+#'   A zoo or xts index must be regular as [xi_acf()], section *Time indexes*, says.
 #' @param max_lag Largest lag, a whole number >= 0; by default 5 (at most `n - 2`).
 #' @param null The surrogates the null distributions come from: `NULL` (the default), separate
 #'   surrogates for each series, latent-Gaussian for a series of fewer than 10 distinct values and
@@ -63,7 +66,8 @@
 #'     \item{`p_global`}{the p-value of the global test.}
 #'     \item{`null`}{`max`, an array `n_surr` x lag group x test of the surrogates' maxima in
 #'       every family of the global test.}
-#'     \item{`settings`}{the settings of the analysis, with `rows`, the rows analysed.}
+#'     \item{`settings`}{the settings of the analysis, with `rows`, the rows analysed, and for zoo
+#'       or xts series `window`, the line describing the times analysed.}
 #'   }
 #' @seealso [xi_ccf()] for two series in more detail; `vignette("morva")`, section "Several
 #'   series: European stock indices", for a worked example.
@@ -83,9 +87,15 @@ xi_matrix <- function(X, max_lag = NULL, n_surr = 199, max_iter = 100, alpha = 0
                       backend = "threads") {
   call <- sys.call()
   args <- as.list(environment())
-  M <- as_series_matrix(X, "X")
-  opened <- open_analysis(call, M, args, serial = FALSE, "X",
-                          list(tsp = if (stats::is.ts(X)) stats::tsp(X)))
+  if (is.list(X) && !is.data.frame(X)) {
+    aligned <- align_series_list(X, call)
+    M <- as_series_matrix(aligned$values, "X", call)
+    time_base <- list(tsp = window_tsp(aligned$window), window = aligned$label)
+  } else {
+    M <- as_series_matrix(X, "X", call)
+    time_base <- single_time_base(X, "X", call)
+  }
+  opened <- open_analysis(call, M, args, serial = FALSE, "X", time_base)
   s <- opened$settings
   k <- ncol(M)
   lag <- 0:s$max_lag

@@ -83,11 +83,11 @@
 #' "asymptotic"` with it is an error.
 #'
 #' @param x,y Numeric vectors of equal length, at least 2 complete pairs (or two time series,
-#'   compared over the times they share as in [xi_cor()]). `x` supplies the order, `y` the ranks:
-#'   the test asks whether `y` depends on `x`. Pairs with a missing value are dropped, as
-#'   [cor.test()] drops them; `parameter` gives the pairs used and `data.name` says how many were
-#'   dropped. Matrices of several series are refused; use `xi_cor(X)` for the coefficients of all
-#'   pairs of columns.
+#'   `ts`, zoo or xts, compared over the times they share as in [xi_cor()]). `x` supplies the
+#'   order, `y` the ranks: the test asks whether `y` depends on `x`. Pairs with a missing value are
+#'   dropped, as [cor.test()] drops them; `parameter` gives the pairs used and `data.name` says how
+#'   many were dropped. Matrices of several series are refused; use `xi_cor(X)` for the
+#'   coefficients of all pairs of columns.
 #' @param alternative The alternative hypothesis: `"greater"`, the only one (see *Null hypothesis*).
 #' @param method `"asymptotic"` (the default with `neighbours = 1`) or `"permutation"` (the
 #'   default, and the only method, with `neighbours > 1`). See *Methods*.

@@ -21,7 +21,8 @@ xi_acf(
 )
 }
 \arguments{
-\item{x}{A numeric vector or univariate time series without missing values, at least \code{max_lag + 2} long.}
+\item{x}{A numeric vector or univariate time series (\code{ts}, zoo or xts; see the section \emph{Time
+indexes}) without missing values, at least \code{max_lag + 2} long.}
 
 \item{max_lag}{Largest lag, a whole number >= 1; by default 5 (at most \code{n - 2}, and under \code{null = "residuals"} at most the number of residuals less 2). Longer windows cost power: a dependence
 at a short lag is diluted among the maxima of many lags.}
@@ -98,7 +99,9 @@ surrogate's maxima in every family of the global test (columns named as \code{te
 \code{joint}, each surrogate's sum of magnitude statistics.}
 \item{\code{series}}{the name of the series.}
 \item{\code{settings}}{the settings of the analysis, with \code{n}, the rows analysed (\code{rows}), the
-time series attributes (\code{tsp}) and, for \code{null = "residuals"}, the AR order (\code{ar_order}).}
+time series attributes (\code{tsp}, also of an equally spaced zoo index), for a zoo or xts
+series \code{window}, the line describing its times, and, for \code{null = "residuals"}, the AR
+order (\code{ar_order}).}
 }
 }
 \description{
@@ -253,6 +256,21 @@ almost always. The rejection is right in its own terms but says nothing of nonli
 remove a deterministic cycle (a seasonal mean, a fitted harmonic) before testing what is left
 of the series. The measured rates are in \code{vignette("morva")}, section "Deterministic periodic
 signals".
+}
+
+\section{Time indexes}{
+
+\code{x} may be a zoo or xts series (packages \pkg{zoo} and \pkg{xts}). A lag is a step between
+consecutive observations, so its index must be regular as \code{\link[zoo:is.regular]{zoo::is.regular()}} decides. Equally
+spaced times (\code{strict = TRUE}) make a lag a fixed time, given in the series' time units as for a
+\code{ts} (a monthly \code{yearmon} index gives lags in years too). Times on a grid with gaps
+(\code{strict = FALSE}), such as trading days, which skip weekends and holidays, make a lag count
+observations: lag 1 of a Friday is the next Monday, and the printed result says so. Any other
+index is refused, with a message that lags need equally spaced times; so are repeated times. A
+\code{Date} index always passes, its steps being whole days: for a series observed on scattered days,
+whether a lag of one observation means anything is for the user to judge. The printed result
+names the times analysed. See \code{\link[=xi_ccf]{xi_ccf()}}, section \emph{Time indexes}, for two series
+on different calendars.
 }
 
 \section{Reproducibility and speed}{

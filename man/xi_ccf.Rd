@@ -23,7 +23,9 @@ xi_ccf(
 )
 }
 \arguments{
-\item{x, y}{Numeric vectors or univariate time series without missing values, at least \code{max_lag + 2} long; of equal length unless both are time series.}
+\item{x, y}{Numeric vectors or univariate time series (\code{ts}, zoo or xts) without missing values,
+at least \code{max_lag + 2} long; of equal length unless both have times. See the section \emph{Time
+indexes}.}
 
 \item{max_lag}{Largest lag, a whole number >= 0; by default 5 (at most \code{n - 2}).}
 
@@ -89,8 +91,8 @@ are tested against maxima of their own within each family.}
 maxima of every family of the global test.}
 \item{\code{series}}{the names of \code{x} and \code{y}; when they are the same, the second is told apart
 by a number, "x (2)".}
-\item{\code{settings}}{the settings of the analysis, with \code{window}, the common time window of
-two time series, and \code{rows}, the rows analysed.}
+\item{\code{settings}}{the settings of the analysis, with \code{window}, the line describing the
+common times of two time series, and \code{rows}, the rows analysed.}
 }
 }
 \description{
@@ -158,7 +160,29 @@ global test, the surrogate scale, the end matching and the reproducibility of th
 
 When both \code{x} and \code{y} are time series, their common time window is analysed (as
 \code{\link[stats:acf]{stats::ccf()}} does); series of different frequencies are refused. The lags are steps; for time
-series they are also given in the series' time units.
+series they are also given in the series' time units. zoo and xts series are merged on their
+index (next section).
+}
+
+\section{Time indexes}{
+
+When \code{x} or \code{y} is a zoo or xts series (packages \pkg{zoo} and \pkg{xts}) and the other has times
+too (zoo, xts or \code{ts}, which \code{\link[zoo:as.zoo]{zoo::as.zoo()}} gives a \code{yearmon} or \code{yearqtr} index when monthly or
+quarterly), the two are merged on their index, keeping the times both have: the inner merge
+of \code{zoo::merge.zoo(all = FALSE)}. That is how two markets with different holidays meet. For
+now a time that only one series has is dropped, and the printed result says which times were
+analysed and how many values each series had: "common times 2021-03-29 to 2021-06-18, 57 of 60
+and 58 values" means that \code{x} lost 3 values and \code{y} 1. A missing value at a shared time is
+refused, as for other series. The indexes must be of one kind (both \code{Date}, both \code{POSIXct},
+...) and without repeated times.
+
+Each index, and the times the two share, must be regular as \code{\link[zoo:is.regular]{zoo::is.regular()}} decides (see
+\code{\link[=xi_acf]{xi_acf()}}, section \emph{Time indexes}): equally spaced times give lags in time units as for a \code{ts};
+times on a grid with gaps, such as trading days, make a lag count shared observations (lag 1 of
+a Friday is the next day both markets traded), and the printed line says so. Any other index is
+refused with a message that lags need equally spaced times; \code{\link[=xi_cor]{xi_cor()}} compares such series at
+their shared times. A zoo or xts series and a series without times pair by position, at the
+same length.
 
 Draws under \code{"independent"}: the data's statistics (which draw only for ties), then surrogate by
 surrogate the phases of x's surrogate, then those of y's, then its statistics. Under

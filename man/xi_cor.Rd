@@ -7,9 +7,10 @@
 xi_cor(x, y = NULL, ties = "chatterjee", neighbours = 1, use = "everything")
 }
 \arguments{
-\item{x, y}{Numeric vectors (or time series) of equal length, at least 2. \code{x} supplies the order,
-\code{y} the ranks. Alternatively \code{x} a numeric matrix, multivariate time series or data frame with
-numeric columns only, and \code{y} missing or \code{NULL}. Missing values are handled as \code{use} says.}
+\item{x, y}{Numeric vectors of equal length, at least 2, or two time series (\code{ts}, zoo or xts)
+with at least 2 times in common. \code{x} supplies the order, \code{y} the ranks. Alternatively \code{x} a
+numeric matrix, multivariate time series or data frame with numeric columns only, and \code{y}
+missing or \code{NULL}. Missing values are handled as \code{use} says.}
 
 \item{ties}{How ties are handled: \code{"chatterjee"} (the default) or \code{"position"}; see the section
 \emph{Ties}.}
@@ -27,7 +28,7 @@ values that were not neighbours, which xi of a pair does not mind, but lagged an
 }
 \value{
 A single number; for two time series with an attribute \code{"window"}, a line describing
-their common window. With a matrix or data frame \code{x}, a square matrix with one row and one
+their common times. With a matrix or data frame \code{x}, a square matrix with one row and one
 column per column of \code{x}, named after them.
 }
 \description{
@@ -94,8 +95,10 @@ draws.
 When \code{x} and \code{y} are both time series, they are compared over the times they share, as
 \code{\link[stats:acf]{stats::ccf()}} does (through \code{\link[stats:ts.union]{stats::ts.intersect()}}): the result is xi of the values in the
 common window, and carries an attribute \code{"window"} describing it. The two series must have the
-same frequency and at least 2 times in common. A series without a time axis can only be paired
-with one of the same length.
+same frequency and at least 2 times in common. When either is a zoo or xts series and the other
+has times too, the two are merged on their index, keeping the times both have (see \code{\link[=xi_ccf]{xi_ccf()}},
+section \emph{Time indexes}); the index may be irregular, since xi of pairs has no lags. A series
+without a time axis can only be paired with one of the same length.
 }
 
 \examples{

@@ -21,9 +21,12 @@ xi_matrix(
 )
 }
 \arguments{
-\item{X}{A numeric matrix, multivariate time series or data frame of numeric columns: time
-along the rows, one series per column, at least two columns, no missing values and at least
-\code{max_lag + 2} rows.}
+\item{X}{A numeric matrix, multivariate time series (\code{ts}, zoo or xts) or data frame of numeric
+columns: time along the rows, one series per column, at least two columns, no missing values
+and at least \code{max_lag + 2} rows. Or a list of univariate series with times (zoo, xts or \code{ts}),
+merged on their index as \code{\link[=xi_ccf]{xi_ccf()}} merges two (section \emph{Time indexes}), keeping the times all
+of them have; the series are named after the list, or else after their own column names.
+A zoo or xts index must be regular as \code{\link[=xi_acf]{xi_acf()}}, section \emph{Time indexes}, says.}
 
 \item{max_lag}{Largest lag, a whole number >= 0; by default 5 (at most \code{n - 2}).}
 
@@ -80,7 +83,8 @@ one row per ordered pair of series (\code{NULL} with \code{portmanteau = FALSE})
 \item{\code{p_global}}{the p-value of the global test.}
 \item{\code{null}}{\code{max}, an array \code{n_surr} x lag group x test of the surrogates' maxima in
 every family of the global test.}
-\item{\code{settings}}{the settings of the analysis, with \code{rows}, the rows analysed.}
+\item{\code{settings}}{the settings of the analysis, with \code{rows}, the rows analysed, and for zoo
+or xts series \code{window}, the line describing the times analysed.}
 }
 }
 \description{

@@ -16,11 +16,11 @@ xi_test(
 }
 \arguments{
 \item{x, y}{Numeric vectors of equal length, at least 2 complete pairs (or two time series,
-compared over the times they share as in \code{\link[=xi_cor]{xi_cor()}}). \code{x} supplies the order, \code{y} the ranks:
-the test asks whether \code{y} depends on \code{x}. Pairs with a missing value are dropped, as
-\code{\link[=cor.test]{cor.test()}} drops them; \code{parameter} gives the pairs used and \code{data.name} says how many were
-dropped. Matrices of several series are refused; use \code{xi_cor(X)} for the coefficients of all
-pairs of columns.}
+\code{ts}, zoo or xts, compared over the times they share as in \code{\link[=xi_cor]{xi_cor()}}). \code{x} supplies the
+order, \code{y} the ranks: the test asks whether \code{y} depends on \code{x}. Pairs with a missing value are
+dropped, as \code{\link[=cor.test]{cor.test()}} drops them; \code{parameter} gives the pairs used and \code{data.name} says how
+many were dropped. Matrices of several series are refused; use \code{xi_cor(X)} for the
+coefficients of all pairs of columns.}
 
 \item{alternative}{The alternative hypothesis: \code{"greater"}, the only one (see \emph{Null hypothesis}).}
 

@@ -8,6 +8,7 @@ packages=(
   clang libclang-rt-14-dev pkg-config
   r-cran-future r-cran-future.apply r-cran-progressr
   r-cran-knitr r-cran-rmarkdown pandoc r-cran-ggplot2 r-cran-tseries r-cran-vdiffr
+  r-cran-zoo r-cran-xts
 )
 
 missing=()

@@ -62,7 +62,8 @@ tested_line <- function(settings) {
     sprintf("%s at M = %s", f, paste(settings$neighbours[[f]], collapse = " and "))
   }, "")
   windows <- c(squares = sprintf("squared normal scores over lags 1 to %d", window_lags),
-               bds = "BDS correlation integral")[settings$portmanteau_families]
+               bds = "BDS correlation integral", reversal = "time reversal")[
+                 settings$portmanteau_families]
   sprintf("Tested in one global test: boosted xi with M nearest neighbours, %s",
           paste(c(parts, windows), collapse = "; "))
 }

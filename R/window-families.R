@@ -11,18 +11,28 @@
 #   bds      the BDS correlation integral difference C2 - C1^2 of the pairs (z[t], z[t + 1]) of the
 #            normal scores z, close within `closeness_radius` (Brock, Dechert, Scheinkman and
 #            LeBaron, 1996), one-sided: larger when close pairs follow close pairs.
+#   reversal the largest absolute skewness of the changes z[t + k] - z[t] over k = 1 to
+#            `reversal_lags`: a time-reversible series (every linear Gaussian one) has symmetric
+#            changes, a cycle that rises faster than it falls does not (bench/studies/
+#            time-reversal.R).
 
 # The window families in the native order (window_family_names in
 # src/analyses/window_statistics.h).
-window_families <- c("squares", "bds")
+window_families <- c("squares", "bds", "reversal")
 
 # The lags the squares family sums over: 1 to window_lags.
 window_lags <- 10L
 
+# The lags whose changes the reversal family looks at: 1 to reversal_lags.
+reversal_lags <- 5L
+
+# The last lag of each family's window (all start at lag 1; bds looks at lag 1 alone).
+window_last_lags <- c(squares = window_lags, bds = 1L, reversal = reversal_lags)
+
 # The bds family's closeness, on the scale of the normal scores (about one standard deviation).
 closeness_radius <- 1
 
-# The window families an analysis tests: both for one series, the squares across series.
+# The window families an analysis tests: all for one series, the squares across series.
 window_families_of <- function(portmanteau, serial) {
   if (!portmanteau) character() else if (serial) window_families else "squares"
 }
@@ -31,14 +41,16 @@ window_families_of <- function(portmanteau, serial) {
 window_layout <- function(fams, lead, follow) {
   rows <- expand.grid(pair = seq_along(lead), family = fams, stringsAsFactors = FALSE)
   data.frame(family = rows$family, lead = lead[rows$pair], follow = follow[rows$pair],
-             first = rep(1L, nrow(rows)), last = ifelse(rows$family == "squares", window_lags, 1L),
+             first = rep(1L, nrow(rows)),
+             last = unname(window_last_lags[rows$family]),
              stringsAsFactors = FALSE)
 }
 
 window_name <- function(family) {
   unname(c(squares = sprintf("squared normal scores summed over lags 1 to %d", window_lags),
-           bds = sprintf("BDS correlation integral, m = 2, radius %s",
-                         format(closeness_radius)))[family])
+           bds = sprintf("BDS correlation integral, m = 2, radius %s", format(closeness_radius)),
+           reversal = sprintf("time reversal, largest skewness of changes over lags 1 to %d",
+                              reversal_lags))[family])
 }
 
 # The normal score of every half rank of n values: qnorm(r / (n + 1)) at r = 1, 1.5, ..., n.
@@ -91,8 +103,11 @@ window_lines <- function(x, declared_only = FALSE) {
   squares <- sprintf("%s over lags 1 to %d (sum of %s)",
                      ifelse(across, "squared normal scores", "Squared normal scores"), window_lags,
                      ifelse(across, "cross-correlations", "autocorrelations"))
-  bds <- sprintf("BDS correlation integral (m = 2, radius %s)", format(closeness_radius))
-  what <- ifelse(w$family == "squares", squares, bds)
+  others <- c(bds = sprintf("BDS correlation integral (m = 2, radius %s)",
+                            format(closeness_radius)),
+              reversal = sprintf("Time reversal (largest |skewness| of the changes, lags 1 to %d)",
+                                 reversal_lags))
+  what <- ifelse(w$family == "squares", squares, others[w$family])
   sprintf("%s%s: %s, p = %s%s", ifelse(across, paste0(w$lead, " -> ", w$follow, ", "), ""),
           what, fmt(w$statistic), fmt(w$p_adjusted), ifelse(w$significant, " *", ""))
 }
@@ -102,6 +117,7 @@ declared_windows <- function(x) {
   w <- x$windows
   if (is.null(w) || !any(w$significant)) return(character())
   w <- w[w$significant, , drop = FALSE]
-  short <- c(squares = "squared scores over lags", bds = "BDS")[w$family]
+  short <- c(squares = "squared scores over lags", bds = "BDS",
+             reversal = "time reversal")[w$family]
   unique(ifelse(w$lead == w$follow, short, paste0(w$lead, " -> ", w$follow, ", ", short)))
 }

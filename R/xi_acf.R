@@ -23,15 +23,17 @@
 #' the magnitudes at M = n / 10; see the section *Defaults*.
 #'
 #' Xi is built to see any dependence, and pays for it against weak monotone dependence spread over
-#' many lags. With `portmanteau = TRUE` (the default) two more families, each one statistic of the
-#' whole series computed on its normal scores z (so the test stays unchanged under monotone
-#' transforms), join the global test: the autocorrelations of z^2 summed over lags 1 to 10
-#' (`"squares"`, a one-sided McLeod-Li statistic on normal scores, whatever `max_lag`), which finds
-#' volatility clustering (GARCH) far more often than xi does; and the BDS correlation integral
+#' many lags. With `portmanteau = TRUE` (the default) three more families, each one statistic of
+#' the whole series computed on its normal scores z (so the test stays unchanged under monotone
+#' transforms), join the global test, whatever `max_lag`: the autocorrelations of z^2 summed over
+#' lags 1 to 10 (`"squares"`, a one-sided McLeod-Li statistic on normal scores), which finds
+#' volatility clustering (GARCH) far more often than xi does; the BDS correlation integral
 #' difference C2 - C1^2 of the pairs (z\[t\], z\[t + 1\]) within a radius of 1 (`"bds"`), larger
-#' when close pairs follow close pairs, which finds ARCH and bilinear dependence in short series.
-#' They are printed on their own lines and listed in `windows`; the reported coefficient stays
-#' Chatterjee's xi.
+#' when close pairs follow close pairs, which finds ARCH and bilinear dependence in short series;
+#' and the largest absolute skewness of the changes z\[t + k\] - z\[t\] over k = 1 to 5
+#' (`"reversal"`), which a linear Gaussian process keeps near 0 and a cycle that rises faster than
+#' it falls does not. They are printed on their own lines and listed in `windows`; the reported
+#' coefficient stays Chatterjee's xi.
 #'
 #' With `null = "surrogates"` (the default for a series of 10 or more distinct values) the **null
 #' hypothesis** is that the series is a linear Gaussian process observed through a monotone
@@ -183,8 +185,9 @@
 #'   position, ties in y broken at random).
 #' @param magnitudes `TRUE` (the default) to test the magnitudes as well as the values.
 #' @param portmanteau `TRUE` (the default) to test, besides the xi families, the families over a
-#'   window of lags: the squared normal scores' autocorrelations summed over lags 1 to 10 and the
-#'   BDS correlation integral (see *What is reported and what is tested*). `FALSE` gives the
+#'   window of lags: the squared normal scores' autocorrelations summed over lags 1 to 10, the
+#'   BDS correlation integral and the time reversal of the changes over lags 1 to 5 (see *What is
+#'   reported and what is tested*). `FALSE` gives the
 #'   global test of the xi families alone, as before these families came in (the same surrogates
 #'   and p-values under the same seed).
 #' @param surrogate_scale The scale the surrogates are built on: `"normal_scores"` (the default)
@@ -216,9 +219,10 @@
 #'     \item{`joint`}{the magnitudes over all lags jointly: their sum of statistics `xi` at
 #'       `neighbours`, its `p_adjusted` and `significant` (`NULL` without magnitudes).}
 #'     \item{`windows`}{the families over a window of lags (`NULL` with `portmanteau = FALSE`): a
-#'       data frame with one row per statistic, its `family` (`"squares"`, `"bds"`), the series it
-#'       leads with and follows with (`lead`, `follow`), the lags it spans (`first` to `last`),
-#'       its `statistic`, its `p_adjusted` in the global test and whether it is `significant`.}
+#'       data frame with one row per statistic, its `family` (`"squares"`, `"bds"`, `"reversal"`),
+#'       the series it leads with and follows with (`lead`, `follow`), the lags it spans (`first`
+#'       to `last`), its `statistic`, its `p_adjusted` in the global test and whether it is
+#'       `significant`.}
 #'     \item{`p_global`}{the p-value of the global test.}
 #'     \item{`null`}{the surrogate distributions: `pointwise`, an array lags x families x
 #'       `n_surr` of every surrogate's coefficients, `max`, an `n_surr` x tests matrix of each

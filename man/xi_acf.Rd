@@ -52,8 +52,9 @@ position, ties in y broken at random).}
 \item{magnitudes}{\code{TRUE} (the default) to test the magnitudes as well as the values.}
 
 \item{portmanteau}{\code{TRUE} (the default) to test, besides the xi families, the families over a
-window of lags: the squared normal scores' autocorrelations summed over lags 1 to 10 and the
-BDS correlation integral (see \emph{What is reported and what is tested}). \code{FALSE} gives the
+window of lags: the squared normal scores' autocorrelations summed over lags 1 to 10, the
+BDS correlation integral and the time reversal of the changes over lags 1 to 5 (see \emph{What is
+reported and what is tested}). \code{FALSE} gives the
 global test of the xi families alone, as before these families came in (the same surrogates
 and p-values under the same seed).}
 
@@ -89,9 +90,10 @@ whether it \code{declared} anything).}
 \item{\code{joint}}{the magnitudes over all lags jointly: their sum of statistics \code{xi} at
 \code{neighbours}, its \code{p_adjusted} and \code{significant} (\code{NULL} without magnitudes).}
 \item{\code{windows}}{the families over a window of lags (\code{NULL} with \code{portmanteau = FALSE}): a
-data frame with one row per statistic, its \code{family} (\code{"squares"}, \code{"bds"}), the series it
-leads with and follows with (\code{lead}, \code{follow}), the lags it spans (\code{first} to \code{last}),
-its \code{statistic}, its \code{p_adjusted} in the global test and whether it is \code{significant}.}
+data frame with one row per statistic, its \code{family} (\code{"squares"}, \code{"bds"}, \code{"reversal"}),
+the series it leads with and follows with (\code{lead}, \code{follow}), the lags it spans (\code{first}
+to \code{last}), its \code{statistic}, its \code{p_adjusted} in the global test and whether it is
+\code{significant}.}
 \item{\code{p_global}}{the p-value of the global test.}
 \item{\code{null}}{the surrogate distributions: \code{pointwise}, an array lags x families x
 \code{n_surr} of every surrogate's coefficients, \code{max}, an \code{n_surr} x tests matrix of each
@@ -129,15 +131,17 @@ found. By default the values are tested at M = 5 and M = n / 10 (at least 20, at
 the magnitudes at M = n / 10; see the section \emph{Defaults}.
 
 Xi is built to see any dependence, and pays for it against weak monotone dependence spread over
-many lags. With \code{portmanteau = TRUE} (the default) two more families, each one statistic of the
-whole series computed on its normal scores z (so the test stays unchanged under monotone
-transforms), join the global test: the autocorrelations of z^2 summed over lags 1 to 10
-(\code{"squares"}, a one-sided McLeod-Li statistic on normal scores, whatever \code{max_lag}), which finds
-volatility clustering (GARCH) far more often than xi does; and the BDS correlation integral
+many lags. With \code{portmanteau = TRUE} (the default) three more families, each one statistic of
+the whole series computed on its normal scores z (so the test stays unchanged under monotone
+transforms), join the global test, whatever \code{max_lag}: the autocorrelations of z^2 summed over
+lags 1 to 10 (\code{"squares"}, a one-sided McLeod-Li statistic on normal scores), which finds
+volatility clustering (GARCH) far more often than xi does; the BDS correlation integral
 difference C2 - C1^2 of the pairs (z[t], z[t + 1]) within a radius of 1 (\code{"bds"}), larger
-when close pairs follow close pairs, which finds ARCH and bilinear dependence in short series.
-They are printed on their own lines and listed in \code{windows}; the reported coefficient stays
-Chatterjee's xi.
+when close pairs follow close pairs, which finds ARCH and bilinear dependence in short series;
+and the largest absolute skewness of the changes z[t + k] - z[t] over k = 1 to 5
+(\code{"reversal"}), which a linear Gaussian process keeps near 0 and a cycle that rises faster than
+it falls does not. They are printed on their own lines and listed in \code{windows}; the reported
+coefficient stays Chatterjee's xi.
 
 With \code{null = "surrogates"} (the default for a series of 10 or more distinct values) the \strong{null
 hypothesis} is that the series is a linear Gaussian process observed through a monotone

@@ -42,8 +42,11 @@ void window_statistics::compute(const ranked_series& ranked, const window_settin
   for (arma::uword i = 0; i < settings.items.size(); ++i) {
     rng.check_interrupt();
     const window_item& item = settings.items[i];
-    out[i] = item.of == window_family::squares ? squares_sum(item, rng)
-                                               : closeness(item, settings.radius, rng);
+    switch (item.of) {
+      case window_family::squares: out[i] = squares_sum(item, rng); break;
+      case window_family::closeness: out[i] = closeness(item, settings.radius, rng); break;
+      case window_family::reversal: out[i] = largest_skewness(item, rng); break;
+    }
   }
 }
 
@@ -87,6 +90,31 @@ double window_statistics::squares_sum(const window_item& item, host& rng) const 
     any = true;
   }
   return any ? total : rng.na_real();
+}
+
+double window_statistics::largest_skewness(const window_item& item, host& rng) const {
+  const arma::uword n = scores_.n_rows;
+  const double* lead = scores_.colptr(item.lead);
+  const double* follow = scores_.colptr(item.follow);
+  double largest = -1;
+  for (arma::uword lag = item.first_lag; lag <= item.last_lag && lag + 2 <= n; ++lag) {
+    const arma::uword m = n - lag;
+    double mean = 0;
+    for (arma::uword t = 0; t < m; ++t) mean += follow[t + lag] - lead[t];
+    mean /= static_cast<double>(m);
+    double second = 0;
+    double third = 0;
+    for (arma::uword t = 0; t < m; ++t) {
+      const double d = follow[t + lag] - lead[t] - mean;
+      second += d * d;
+      third += d * d * d;
+    }
+    second /= static_cast<double>(m);
+    third /= static_cast<double>(m);
+    // Constant changes have no skewness; they leave the statistic where it was.
+    if (second > 0) largest = std::max(largest, std::abs(third) / std::pow(second, 1.5));
+  }
+  return largest >= 0 ? largest : rng.na_real();
 }
 
 // The points (lead at t, follow at t + lag), t < m, are taken in the order of their first

@@ -17,10 +17,12 @@ namespace morva {
 // at t + lag, summed over the window's lags (a one-sided McLeod-Li statistic on normal scores,
 // and across series a portmanteau of volatility spill-over). closeness: the BDS correlation
 // integral difference C2 - C1^2 of the points (lead at t, follow at t + lag), the window's one
-// lag, with closeness radius `radius` on the normal-score scale.
-enum class window_family { squares = 0, closeness = 1 };
-constexpr arma::uword window_family_count = 2;
-constexpr const char* window_family_names[window_family_count] = {"squares", "bds"};
+// lag, with closeness radius `radius` on the normal-score scale. reversal: the largest absolute
+// skewness of the changes (follow at t + lag) - (lead at t) over the window's lags, which a
+// time-reversible series keeps near 0 and a cycle that rises faster than it falls does not.
+enum class window_family { squares = 0, closeness = 1, reversal = 2 };
+constexpr arma::uword window_family_count = 3;
+constexpr const char* window_family_names[window_family_count] = {"squares", "bds", "reversal"};
 
 // The statistic of family `of` of the pair (lead, follow) at lags first_lag .. last_lag.
 struct window_item {
@@ -53,6 +55,7 @@ class window_statistics {
   void score_columns(const ranked_series& ranked, const window_settings& settings);
   double squares_sum(const window_item& item, host& rng) const;
   double closeness(const window_item& item, double radius, host& rng);
+  double largest_skewness(const window_item& item, host& rng) const;
 
   arma::mat scores_;   // n x k, the normal scores
   arma::mat squares_;  // n x k, the squared scores less their mean

@@ -50,6 +50,20 @@ double direct_squares(const arma::vec& a, const arma::vec& b, arma::uword first,
   return total;
 }
 
+double direct_largest_skewness(const arma::vec& a, const arma::vec& b, arma::uword first,
+                               arma::uword last) {
+  double largest = 0;
+  for (arma::uword lag = first; lag <= last; ++lag) {
+    const arma::uword m = a.n_elem - lag;
+    arma::vec d = b.tail(m) - a.head(m);
+    d -= arma::mean(d);
+    const double second = arma::mean(arma::square(d));
+    const double third = arma::accu(arma::pow(d, 3)) / static_cast<double>(m);
+    largest = std::max(largest, std::abs(third) / std::pow(second, 1.5));
+  }
+  return largest;
+}
+
 double direct_closeness(const arma::vec& a, const arma::vec& b, arma::uword lag, double radius) {
   const arma::uword m = a.n_elem - lag;
   double both = 0;
@@ -79,7 +93,8 @@ TEST(WindowStatistics, AgreeWithTheirDefinitionsOnTiedAndUntiedSeries) {
       {window_family::squares, 0, 0, 1, 10}, {window_family::squares, 1, 1, 1, 10},
       {window_family::squares, 0, 2, 0, 3},  {window_family::squares, 2, 1, 150, 170},
       {window_family::closeness, 0, 0, 1, 1}, {window_family::closeness, 1, 1, 1, 1},
-      {window_family::closeness, 2, 0, 4, 4}};
+      {window_family::closeness, 2, 0, 4, 4}, {window_family::reversal, 0, 0, 1, 5},
+      {window_family::reversal, 1, 1, 2, 6},  {window_family::reversal, 2, 0, 1, 3}};
   request.statistics.windows.items = items;
   scripted_host rng;
   const morva::lagged_result result = morva::lagged_analysis(X, request, rng);
@@ -90,11 +105,20 @@ TEST(WindowStatistics, AgreeWithTheirDefinitionsOnTiedAndUntiedSeries) {
   }
   for (std::size_t i = 0; i < items.size(); ++i) {
     const morva::window_item& item = items[i];
-    const double expected =
-        item.of == window_family::squares
-            ? direct_squares(scores[item.lead], scores[item.follow], item.first_lag,
-                             item.last_lag)
-            : direct_closeness(scores[item.lead], scores[item.follow], item.first_lag, 0.7);
+    const arma::vec& lead = scores[item.lead];
+    const arma::vec& follow = scores[item.follow];
+    double expected = 0;
+    switch (item.of) {
+      case window_family::squares:
+        expected = direct_squares(lead, follow, item.first_lag, item.last_lag);
+        break;
+      case window_family::closeness:
+        expected = direct_closeness(lead, follow, item.first_lag, 0.7);
+        break;
+      case window_family::reversal:
+        expected = direct_largest_skewness(lead, follow, item.first_lag, item.last_lag);
+        break;
+    }
     EXPECT_NEAR(result.window_empirical[i], expected, 1e-12) << i;
   }
   EXPECT_EQ(rng.used(), 0u);

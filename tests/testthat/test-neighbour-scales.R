@@ -33,7 +33,8 @@ test_that("every tested count is a family of the global test, the reported xi is
   a <- xi_acf(stats::rnorm(200), max_lag = 3, n_surr = 19)
   expect_identical(a$settings$neighbours, list(values = c(5L, 20L), magnitudes = 20L))
   windows <- c("squared normal scores summed over lags 1 to 10",
-               "BDS correlation integral, m = 2, radius 1")
+               "BDS correlation integral, m = 2, radius 1",
+               "time reversal, largest skewness of changes over lags 1 to 5")
   expect_identical(a$tests$name, c("values, M = 5", "values, M = 20", "magnitudes, M = 20",
                                    "magnitudes summed over lags, M = 20", windows))
   expect_identical(colnames(a$null$max), a$tests$name)

@@ -21,6 +21,16 @@ bds_oracle <- function(v) {
   share(close[2:n, 2:n] & close[1:(n - 1), 1:(n - 1)]) - c1^2
 }
 
+reversal_oracle <- function(v) {
+  z <- scores_oracle(v)
+  n <- length(z)
+  max(vapply(1:5, function(k) {
+    d <- z[(k + 1):n] - z[1:(n - k)]
+    d <- d - mean(d)
+    abs(mean(d^3)) / mean(d^2)^1.5
+  }, 0))
+}
+
 test_that("xi_acf's window statistics are those of the data and of each of its surrogates", {
   set.seed(31)
   series <- list(untied = as.numeric(stats::arima.sim(list(ar = 0.5), 150)),
@@ -30,15 +40,16 @@ test_that("xi_acf's window statistics are those of the data and of each of its s
     set.seed(5)
     a <- xi_acf(x, n_surr = 9)
     v <- x[a$settings$rows]
-    expect_equal(a$windows$statistic, c(squares_oracle(v, v), bds_oracle(v)), tolerance = 1e-12,
-                 label = name)
+    expect_equal(a$windows$statistic, c(squares_oracle(v, v), bds_oracle(v), reversal_oracle(v)),
+                 tolerance = 1e-12, label = name)
     # Without ties nothing is drawn between the surrogates, which are then iaaft()'s of the rows
     # analysed, on normal scores, from the same seed.
     if (name == "tied") next
     set.seed(5)
     S <- iaaft(morva:::on_surrogate_scale(matrix(v), "normal_scores")[, 1], 9)
-    on_surrogates <- cbind(apply(S, 2, function(s) squares_oracle(s, s)), apply(S, 2, bds_oracle))
-    expect_equal(unname(a$null$max[, a$tests$family %in% c("squares", "bds")]),
+    on_surrogates <- cbind(apply(S, 2, function(s) squares_oracle(s, s)), apply(S, 2, bds_oracle),
+                           apply(S, 2, reversal_oracle))
+    expect_equal(unname(a$null$max[, a$tests$family %in% c("squares", "bds", "reversal")]),
                  unname(on_surrogates), tolerance = 1e-12, label = name)
   }
 })
@@ -67,7 +78,7 @@ test_that("portmanteau = FALSE draws the same surrogates and tests the xi famili
   a <- with_windows$value
   b <- alone$value
   expect_null(b$windows)
-  expect_false(any(c("squares", "bds") %in% b$tests$family))
+  expect_false(any(c("squares", "bds", "reversal") %in% b$tests$family))
   expect_identical(a$statistics, b$statistics)
   kept <- a$tests$family %in% c("values", "magnitudes")
   expect_identical(morva:::test_families(as.list(a$tests$largest[kept]),

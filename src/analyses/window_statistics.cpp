@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numeric>
 
 namespace morva {
 
@@ -38,6 +37,7 @@ constexpr arma::uword points_between_checks = arma::uword(1) << 16;
 void window_statistics::compute(const ranked_series& ranked, const window_settings& settings,
                                 host& rng, double* out) {
   if (settings.count() == 0) return;
+  ranked_ = &ranked;
   score_columns(ranked, settings);
   for (arma::uword i = 0; i < settings.items.size(); ++i) {
     rng.check_interrupt();
@@ -127,24 +127,32 @@ double window_statistics::closeness(const window_item& item, double radius, host
   const arma::uword m = n - lag;
   const double* lead = scores_.colptr(item.lead);
   const double* follow = scores_.colptr(item.follow) + lag;
-  by_lead_.resize(m);
-  std::iota(by_lead_.begin(), by_lead_.end(), arma::uword(0));
-  std::stable_sort(by_lead_.begin(), by_lead_.end(),
-                   [&](arma::uword a, arma::uword b) { return lead[a] < lead[b]; });
+  // The series' orders give the points' orders by either coordinate without sorting again: the
+  // scores rise with the values, and tied values share a score.
+  const arma::uword* lead_order = ranked_->order(family::values, item.lead);
+  const arma::uword* follow_order = ranked_->order(family::values, item.follow);
+  by_lead_.clear();
+  by_follow_.clear();
+  for (arma::uword p = 0; p < n; ++p) {
+    if (lead_order[p] < m) by_lead_.push_back(lead_order[p]);
+    if (follow_order[p] >= lag) by_follow_.push_back(follow_order[p] - lag);
+  }
   follow_rank_.resize(m);
-  by_follow_.resize(m);
-  std::iota(by_follow_.begin(), by_follow_.end(), arma::uword(0));
-  std::stable_sort(by_follow_.begin(), by_follow_.end(),
-                   [&](arma::uword a, arma::uword b) { return follow[a] < follow[b]; });
   follow_sorted_.resize(m);
   for (arma::uword r = 0; r < m; ++r) {
     follow_sorted_[r] = follow[by_follow_[r]];
     follow_rank_[by_follow_[r]] = r;
   }
+  // The ranks of the follows within the radius of each follow, [low, high), move up with its rank.
+  close_low_.resize(m);
+  close_high_.resize(m);
   double close_follows = 0;
-  for (arma::uword j = 0, i = 0; j < m; ++j) {
-    while (follow_sorted_[j] - follow_sorted_[i] >= radius) ++i;
-    close_follows += static_cast<double>(j - i);
+  for (arma::uword r = 0, low = 0, high = 0; r < m; ++r) {
+    while (follow_sorted_[r] - follow_sorted_[low] >= radius) ++low;
+    while (high < m && follow_sorted_[high] - follow_sorted_[r] < radius) ++high;
+    close_low_[r] = low;
+    close_high_[r] = high;
+    close_follows += static_cast<double>(r - low);
   }
   rank_counts window(counts_, m);
   double close_points = 0;
@@ -152,12 +160,10 @@ double window_statistics::closeness(const window_item& item, double radius, host
     if (p % points_between_checks == 0) rng.check_interrupt();
     const arma::uword t = by_lead_[p];
     while (lead[t] - lead[by_lead_[left]] >= radius) window.add(follow_rank_[by_lead_[left++]], -1);
-    const double y = follow[t];
-    const auto low = std::upper_bound(follow_sorted_.begin(), follow_sorted_.end(), y - radius);
-    const auto high = std::lower_bound(follow_sorted_.begin(), follow_sorted_.end(), y + radius);
-    close_points += static_cast<double>(window.below(high - follow_sorted_.begin()) -
-                                        window.below(low - follow_sorted_.begin()));
-    window.add(follow_rank_[t], 1);
+    const arma::uword rank = follow_rank_[t];
+    close_points +=
+        static_cast<double>(window.below(close_high_[rank]) - window.below(close_low_[rank]));
+    window.add(rank, 1);
   }
   const double pairs = 0.5 * static_cast<double>(m) * static_cast<double>(m - 1);
   const double c1 = close_follows / pairs;

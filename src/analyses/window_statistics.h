@@ -57,6 +57,7 @@ class window_statistics {
   double closeness(const window_item& item, double radius, host& rng);
   double largest_skewness(const window_item& item, host& rng) const;
 
+  const ranked_series* ranked_ = nullptr;  // the series of the current compute()
   arma::mat scores_;   // n x k, the normal scores
   arma::mat squares_;  // n x k, the squared scores less their mean
   arma::vec spread_;   // per column, the root sum of squares of squares_
@@ -64,6 +65,8 @@ class window_statistics {
   std::vector<arma::uword> by_follow_;
   std::vector<double> follow_sorted_;
   std::vector<arma::uword> follow_rank_;
+  std::vector<arma::uword> close_low_;
+  std::vector<arma::uword> close_high_;
   std::vector<arma::uword> counts_;
 };
 

@@ -53,13 +53,13 @@ open_analysis <- function(call, M, args, serial, arg, extra = list()) {
   s$magnitudes <- check_flag(args$magnitudes, "magnitudes", call)
   s$families <- if (s$magnitudes) families else setdiff(families, "magnitudes")
   s$portmanteau <- check_flag(args$portmanteau, "portmanteau", call)
-  s$portmanteau_families <- window_families_of(s$portmanteau, serial)
   requested <- check_neighbour_counts(args$neighbours, call)
   for (choice in names(analysis_choices)) {
     s[[choice]] <- match_choice(args[[choice]], choice, call, analysis_choices[[choice]])
   }
   s$end_match <- check_flag(args$end_match, "end_match", call)
   s <- c(s, extra, choose_null(args$null, M, serial, call))
+  s$portmanteau_families <- window_families_of(s$portmanteau && s$null != "residuals", serial)
   s$series_labels <- colnames(M)
   analysed <- if (identical(s$null, "residuals")) {
     residuals_analysed(s, M, is.null(args$max_lag), arg, call)

@@ -32,7 +32,11 @@ window_last_lags <- c(squares = window_lags, bds = 1L, reversal = reversal_lags)
 # The bds family's closeness, on the scale of the normal scores (about one standard deviation).
 closeness_radius <- 1
 
-# The window families an analysis tests: all for one series, the squares across series.
+# The window families an analysis tests: all for one series, the squares across series. Under the
+# residual null the caller asks for none: the normal scores of a strongly persistent series are a
+# level-dependent transform of it, whose AR residuals these families take for nonlinearity (AR(1)
+# 0.9 at n = 300, 500 replications: squares alone 0.12, BDS 0.11, reversal 0.13, where the xi
+# families reject 0.05 of the time).
 window_families_of <- function(portmanteau, serial) {
   if (!portmanteau) character() else if (serial) window_families else "squares"
 }

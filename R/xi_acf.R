@@ -54,7 +54,10 @@
 #' dependence, in values and magnitudes, against `n_surr` random permutations of themselves. Its
 #' **null hypothesis** is a linear autoregressive process with independent, identically
 #' distributed innovations of any distribution. The statistics reported are then those of the
-#' residuals.
+#' residuals. The families over a window of lags are not tested under this null: the residuals of
+#' an AR fit to the normal scores of a strongly persistent series keep a level-dependent spread
+#' that they would take for nonlinearity (AR(1) with phi = 0.9, n = 300: 0.11 to 0.13 rejections
+#' at 5 % each, in 500 replications).
 #'
 #' @section How the answer is given:
 #' * **One global test** (`p_global`): all lags of every family and neighbour count at once. Each
@@ -319,7 +322,7 @@ print_body.xi_acf <- function(x) {
                 max(x$lag), x$joint$neighbours, fmt(x$joint$xi), fmt(x$joint$p_adjusted),
                 if (isTRUE(x$joint$significant)) " *" else ""))
   }
-  cat(paste0("  ", window_lines(x), "\n"), sep = "")
+  cat(sprintf("  %s\n", window_lines(x)), sep = "")
   cat(marks_legend(x$settings$alpha), sep = "")
 }
 
@@ -354,7 +357,7 @@ print_summary_body.summary.xi_acf <- function(x) {
                 x$joint$neighbours, fmt(x$joint$xi), fmt(x$joint$p_adjusted),
                 if (isTRUE(x$joint$significant)) ", significant" else ""))
   }
-  cat(paste0(x$windows, "\n"), sep = "")
+  cat(sprintf("%s\n", x$windows), sep = "")
 }
 
 #' @rdname xi_acf-class

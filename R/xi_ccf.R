@@ -261,7 +261,7 @@ print_summary_body.summary.xi_ccf <- function(x) {
   for (key in names(x$significant)) {
     cat(sprintf("Significant, %s: %s\n", key, lag_list(x$significant[[key]], s$tsp)))
   }
-  cat(paste0(x$windows, "\n"), sep = "")
+  cat(sprintf("%s\n", x$windows), sep = "")
 }
 
 #' @rdname xi_ccf-class

@@ -162,7 +162,10 @@ fitted to the series (\code{\link[stats:ar]{stats::ar()}}, order by AIC), and it
 dependence, in values and magnitudes, against \code{n_surr} random permutations of themselves. Its
 \strong{null hypothesis} is a linear autoregressive process with independent, identically
 distributed innovations of any distribution. The statistics reported are then those of the
-residuals.
+residuals. The families over a window of lags are not tested under this null: the residuals of
+an AR fit to the normal scores of a strongly persistent series keep a level-dependent spread
+that they would take for nonlinearity (AR(1) with phi = 0.9, n = 300: 0.11 to 0.13 rejections
+at 5 \% each, in 500 replications).
 }
 
 \section{How the answer is given}{

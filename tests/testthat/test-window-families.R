@@ -85,6 +85,10 @@ test_that("portmanteau = FALSE draws the same surrogates and tests the xi famili
                                          lapply(which(kept), function(f) a$null$max[, f]),
                                          0.05)$p_global, b$p_global)
   expect_identical(a$p_global, min(a$tests$p_adjusted))
+  # The residual null tests the xi families alone, whatever portmanteau says.
+  residual <- xi_acf(x, n_surr = 19, null = "residuals")
+  expect_null(residual$windows)
+  expect_identical(residual$tests$family, c("values", "values", "magnitudes", "magnitudes"))
   set.seed(1)
   expect_error(xi_acf(x, portmanteau = NA), "`portmanteau`")
   expect_identical(.Random.seed, seed_after(1, 0))

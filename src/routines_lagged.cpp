@@ -121,9 +121,34 @@ std::vector<morva::window_item> windows_of(const Rcpp::IntegerMatrix& rows,
   return windows;
 }
 
+// Element `name` of a settings list, or NULL where it is not given.
+SEXP optional_setting(const Rcpp::List& settings, const char* name) {
+  return settings.containsElementNamed(name) ? static_cast<SEXP>(settings[name]) : R_NilValue;
+}
+
+// The settings of series with gaps, where given: gaps (whether X may hold NaN), filled (X with its
+// gaps filled, which the surrogates are made from) and column_scores (the windows' score table of
+// each column).
+void set_gaps(const Rcpp::List& settings, morva::lagged_request& request) {
+  SEXP gaps = optional_setting(settings, "gaps");
+  request.statistics.gaps = !Rf_isNull(gaps) && Rcpp::as<bool>(gaps);
+  SEXP filled = optional_setting(settings, "filled");
+  if (!Rf_isNull(filled)) {
+    check_length(filled, "filled");
+    Rcpp::Shield<SEXP> values(doubles(filled));
+    const arma::mat view = matrix_view(values);
+    request.filled.set_size(view.n_rows, view.n_cols);
+    std::copy(view.begin(), view.end(), request.filled.begin());
+  }
+  SEXP scores = optional_setting(settings, "column_scores");
+  if (!Rf_isNull(scores)) {
+    request.statistics.windows.column_scores = Rcpp::as<std::vector<std::vector<double>>>(scores);
+  }
+}
+
 // items: list(empirical, surrogate, groups, keep_every, windows, window_families); settings:
-// list(ties, scales, families, scores, radius, null_kind, max_iter), as run_lagged_analysis()
-// names them.
+// list(ties, scales, families, scores, radius, null_kind, max_iter) and, for series with gaps,
+// gaps, filled and column_scores, as run_lagged_analysis() names them.
 morva::lagged_request request_of(const Rcpp::List& items, const Rcpp::List& settings, int n_surr,
                                  arma::uword series) {
   morva::lagged_request request;
@@ -145,6 +170,7 @@ morva::lagged_request request_of(const Rcpp::List& items, const Rcpp::List& sett
   set_null(setting<std::vector<std::string>>(settings, "null_kind"), series, request);
   request.max_iter = setting<int>(settings, "max_iter");
   request.n_surr = n_surr;
+  set_gaps(settings, request);
   return request;
 }
 

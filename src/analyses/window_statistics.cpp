@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numeric>
+#include <limits>
 
 namespace morva {
 
@@ -29,6 +29,19 @@ class rank_counts {
  private:
   std::vector<arma::uword>& tree_;
 };
+
+// The squares of the present scores less their mean, and 0 (their mean) where a score is missing:
+// a product with a missing value then adds nothing to a sum over the pairs.
+void centred_present_squares(const double* scores, arma::uword n, arma::uword present,
+                             double* squares) {
+  double total = 0;
+  for (arma::uword p = 0; p < n; ++p) {
+    squares[p] = scores[p] * scores[p];
+    if (scores[p] == scores[p]) total += squares[p];
+  }
+  const double mean = total / static_cast<double>(present);
+  for (arma::uword p = 0; p < n; ++p) squares[p] = scores[p] == scores[p] ? squares[p] - mean : 0;
+}
 
 // Long series take a while per statistic: look for interrupts every this many points.
 constexpr arma::uword points_between_checks = arma::uword(1) << 16;
@@ -57,18 +70,34 @@ void window_statistics::score_columns(const ranked_series& ranked,
   squares_.set_size(n, k);
   spread_.set_size(k);
   for (arma::uword j = 0; j < k; ++j) {
-    const double* values = ranked.values(family::values, j);
-    const arma::uword* order = ranked.order(family::values, j);
-    for (arma::uword first = 0; first < n;) {
-      arma::uword last = first;
-      while (last + 1 < n && values[order[last + 1]] == values[order[first]]) ++last;
-      const double score = settings.scores[first + last];
-      for (arma::uword p = first; p <= last; ++p) scores_(order[p], j) = score;
-      first = last + 1;
+    score_column(ranked,
+                 settings.column_scores.empty() ? settings.scores : settings.column_scores[j], j);
+    if (ranked.present(j) == n) {
+      squares_.col(j) = arma::square(scores_.col(j));
+      squares_.col(j) -= arma::mean(squares_.col(j));
+    } else {
+      centred_present_squares(scores_.colptr(j), n, ranked.present(j), squares_.colptr(j));
     }
-    squares_.col(j) = arma::square(scores_.col(j));
-    squares_.col(j) -= arma::mean(squares_.col(j));
     spread_[j] = std::sqrt(arma::accu(arma::square(squares_.col(j))));
+  }
+}
+
+// Column j's scores by the mid-ranks of its present values (NaN where it is missing).
+void window_statistics::score_column(const ranked_series& ranked, const std::vector<double>& table,
+                                     arma::uword j) {
+  const arma::uword n = ranked.length();
+  const arma::uword count = ranked.present(j);
+  const double* values = ranked.values(family::values, j);
+  const arma::uword* order = ranked.order(family::values, j);
+  for (arma::uword first = 0; first < count;) {
+    arma::uword last = first;
+    while (last + 1 < count && values[order[last + 1]] == values[order[first]]) ++last;
+    const double score = table[first + last];
+    for (arma::uword p = first; p <= last; ++p) scores_(order[p], j) = score;
+    first = last + 1;
+  }
+  for (arma::uword p = count; p < n; ++p) {
+    scores_(order[p], j) = std::numeric_limits<double>::quiet_NaN();
   }
 }
 
@@ -96,16 +125,19 @@ double window_statistics::closeness(const window_item& item, double radius, host
   const arma::uword n = scores_.n_rows;
   const arma::uword lag = item.first_lag;
   if (lag + 2 > n) return rng.na_real();
-  const arma::uword m = n - lag;
   const double* lead = scores_.colptr(item.lead);
   const double* follow = scores_.colptr(item.follow) + lag;
-  by_lead_.resize(m);
-  std::iota(by_lead_.begin(), by_lead_.end(), arma::uword(0));
+  // The points whose coordinates are both present.
+  by_lead_.clear();
+  for (arma::uword t = 0; t < n - lag; ++t) {
+    if (lead[t] == lead[t] && follow[t] == follow[t]) by_lead_.push_back(t);
+  }
+  const arma::uword m = by_lead_.size();
+  if (m < 2) return rng.na_real();
+  by_follow_ = by_lead_;
   std::stable_sort(by_lead_.begin(), by_lead_.end(),
                    [&](arma::uword a, arma::uword b) { return lead[a] < lead[b]; });
-  follow_rank_.resize(m);
-  by_follow_.resize(m);
-  std::iota(by_follow_.begin(), by_follow_.end(), arma::uword(0));
+  follow_rank_.resize(n - lag);
   std::stable_sort(by_follow_.begin(), by_follow_.end(),
                    [&](arma::uword a, arma::uword b) { return follow[a] < follow[b]; });
   follow_sorted_.resize(m);

@@ -60,7 +60,11 @@
 #' global test, the surrogate scale, the end matching and the reproducibility of the draws.
 #'
 #' When both `x` and `y` are time series, their common time window is analysed (as
-#' [stats::ccf()] does); series of different frequencies are refused. The lags are steps; for time
+#' [stats::ccf()] does); series of different frequencies are refused. With `na.action =
+#' na.pass` each series keeps its own gaps, each statistic uses the pairs whose two values are
+#' present, and each series' surrogates carry that series' gaps (see [xi_acf()], section *Missing
+#' values*); another `na.action` is applied to the two series together (`na.omit` drops the time
+#' points where either is missing). The lags are steps; for time
 #' series they are also given in the series' time units.
 #'
 #' Draws under `"independent"`: the data's statistics (which draw only for ties), then surrogate by
@@ -74,8 +78,8 @@
 #' @param portmanteau `TRUE` (the default) to test, besides the xi families, the squared normal
 #'   scores' cross-correlations summed over lags 1 to 10 in each direction; `FALSE` gives the
 #'   global test of the xi families alone, as before this family came in.
-#' @param x,y Numeric vectors or univariate time series without missing values, at least `max_lag +
-#'   2` long; of equal length unless both are time series.
+#' @param x,y Numeric vectors or univariate time series, at least `max_lag + 2` long; of equal
+#'   length unless both are time series; missing values as `na.action` says.
 #' @param max_lag Largest lag, a whole number >= 0; by default 5 (at most `n - 2`).
 #' @param bidirectional `TRUE` (the default) to analyse both lead directions, `FALSE` for "x -> y"
 #'   only.
@@ -125,7 +129,7 @@ xi_ccf <- function(x, y, max_lag = NULL, n_surr = 199, max_iter = 100, bidirecti
                    alpha = 0.05, null = NULL, neighbours = NULL,
                    ties = "chatterjee", magnitudes = TRUE, portmanteau = TRUE,
                    surrogate_scale = "normal_scores", end_match = TRUE,
-                   backend = "threads") {
+                   backend = "threads", na.action = na.fail) {
   call <- sys.call()
   if (missing(y)) {
     fail(call, "`y` is missing: xi_ccf() compares two series; use xi_acf() for one, xi_matrix() ",
@@ -135,13 +139,16 @@ xi_ccf <- function(x, y, max_lag = NULL, n_surr = 199, max_iter = 100, bidirecti
   # Every method finds a direction by its label, so xi_ccf(x, x) must not label both "x -> x".
   series <- distinct_labels(c(x = series_name(substitute(x), "x"),
                               y = series_name(substitute(y), "y")))
-  aligned <- align_series(x, y, call)
+  na <- check_na_action(na.action, substitute(na.action), call)
+  aligned <- align_series(x, y, call, keep_missing = na$kind != "fail")
   X <- cbind(aligned$x, aligned$y)
   colnames(X) <- series
+  missing <- missing_record(X, na)
+  if (na$kind == "apply") X <- applied_to_columns(X, na, "x and y", call)
   bidirectional <- check_flag(bidirectional, "bidirectional", call)
   opened <- open_analysis(call, X, args, serial = FALSE, c("x", "y"),
                           list(bidirectional = bidirectional, tsp = window_tsp(aligned$window),
-                               window = aligned$window$label))
+                               window = aligned$window$label, missing = missing))
   s <- opened$settings
   directions <- if (bidirectional) 2L else 1L
   lag <- 0:s$max_lag

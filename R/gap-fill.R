@@ -54,27 +54,27 @@ fill_rounds <- 3
 # Draws of y[missing] from their distribution given the other values of y under a stationary
 # AR(p) process with coefficients phi and innovation variance sigma2. Its precision matrix Q is
 # banded, so the conditional precision Q[missing, missing] is banded too (in the order of the
-# missing positions), and the draw is mean + t(L)^-1 e with L its Cholesky factor and e standard
-# normal: O(length(missing) p^2).
+# missing positions), and the draw is its mean plus t(L)^-1 e, with L its Cholesky factor and e
+# standard normal, computed natively in O(length(missing) p^2).
 conditional_draws <- function(y, missing, phi, sigma2) {
   p <- length(phi)
-  if (p == 0) return(sqrt(sigma2) * stats::rnorm(length(missing)))
+  noise <- stats::rnorm(length(missing))
+  if (p == 0) return(sqrt(sigma2) * noise)
   n <- length(y)
   psi <- c(1, -phi)
   start <- solve(start_covariance(phi, sigma2))
   known <- y
   known[missing] <- 0
   # Q %*% known: the start block, then t(A) %*% A %*% known / sigma2 with A the innovations' filter.
+  rows <- (p + 1):n
   innovations <- numeric(n)
-  for (k in 0:p) innovations[(p + 1):n] <- innovations[(p + 1):n] + psi[k + 1] * known[(p + 1):n - k]
+  for (k in 0:p) innovations[rows] <- innovations[rows] + psi[k + 1] * known[rows - k]
   pulled <- numeric(n)
-  for (k in 0:p) pulled[(p + 1):n - k] <- pulled[(p + 1):n - k] + psi[k + 1] * innovations[(p + 1):n]
+  for (k in 0:p) pulled[rows - k] <- pulled[rows - k] + psi[k + 1] * innovations[rows]
   pulled <- pulled / sigma2
   pulled[1:p] <- pulled[1:p] + start %*% known[1:p]
   band <- missing_precision(missing, psi, sigma2, start, n)
-  factor <- band_cholesky(band)
-  mean <- band_backward(factor, band_forward(factor, -pulled[missing]))
-  mean + band_backward(factor, stats::rnorm(length(missing)))
+  as.vector(banded_conditional_cpp(band, -pulled[missing], noise))
 }
 
 # The covariance of p consecutive values of the AR(p) process.
@@ -109,49 +109,6 @@ missing_precision <- function(missing, psi, sigma2, start, n) {
   band
 }
 
-# The lower Cholesky factor L of a symmetric banded matrix given as band (row i: entries (i, i + e)
-# in column e + 1), as a band: row i holds L[i, i - e] in column e + 1.
-band_cholesky <- function(band) {
-  count <- nrow(band)
-  width <- ncol(band) - 1
-  L <- matrix(0, count, width + 1)
-  for (i in seq_len(count)) {
-    for (e in min(width, i - 1):0) {
-      j <- i - e
-      # sum over k from max(1, i - width) to j - 1 of L[i, k] L[j, k]
-      shared <- if (e < width) seq_len(width - e) else integer()
-      shared <- shared[j - shared >= 1 & i - (e + shared) >= 1]
-      total <- sum(L[i, e + shared + 1] * L[j, shared + 1])
-      value <- band[j, e + 1] - total
-      L[i, e + 1] <- if (e == 0) sqrt(value) else value / L[j, 1]
-    }
-  }
-  L
-}
-
-# Solves L y = b for the banded lower factor L of band_cholesky().
-band_forward <- function(L, b) {
-  width <- ncol(L) - 1
-  y <- numeric(length(b))
-  for (i in seq_along(b)) {
-    e <- seq_len(min(width, i - 1))
-    y[i] <- (b[i] - sum(L[i, e + 1] * y[i - e])) / L[i, 1]
-  }
-  y
-}
-
-# Solves t(L) x = y.
-band_backward <- function(L, y) {
-  width <- ncol(L) - 1
-  count <- length(y)
-  x <- numeric(count)
-  for (i in rev(seq_len(count))) {
-    e <- seq_len(min(width, count - i))
-    x[i] <- (y[i] - sum(L[cbind(i + e, e + 1)] * x[i + e])) / L[i, 1]
-  }
-  x
-}
-
 markov_fill <- function(v) {
   levels <- sort(unique(v[!is.na(v)]))
   codes <- match(v, levels)
@@ -169,19 +126,19 @@ markov_fill <- function(v) {
   levels[codes]
 }
 
-# A run of `length` states of the chain P between the states `before` and `after`: filtered
+# A run of `size` states of the chain P between the states `before` and `after`: filtered
 # forward from `before`, drawn backward from `after`.
-markov_run <- function(P, before, after, length) {
+markov_run <- function(P, before, after, size) {
   K <- nrow(P)
-  forward <- matrix(0, length, K)
+  forward <- matrix(0, size, K)
   state <- P[before, ]
-  for (t in seq_len(length)) {
+  for (t in seq_len(size)) {
     if (t > 1) state <- as.vector(forward[t - 1, ] %*% P)
     forward[t, ] <- state / sum(state)
   }
-  out <- integer(length)
+  out <- integer(size)
   following <- after
-  for (t in rev(seq_len(length))) {
+  for (t in rev(seq_len(size))) {
     weights <- forward[t, ] * P[, following]
     out[t] <- min(K, 1L + sum(cumsum(weights) / sum(weights) < stats::runif(1)))
     following <- out[t]

@@ -9,6 +9,7 @@
 #include "analyses/lagged_analysis.h"
 #include "boundary.h"
 #include "r_host.h"
+#include "surrogates/banded_cholesky.h"
 #include "xi/xi_statistic.h"
 
 using namespace boundary;
@@ -214,4 +215,25 @@ SEXP lagged_analysis_cpp(SEXP X, Rcpp::List items, Rcpp::List settings, int n_su
   return protected_r_list({"empirical", "every", "maxima", "window_empirical", "window_every"},
                           result.empirical, result.every, result.maxima, result.window_empirical,
                           result.window_every);
+}
+
+// The draw of the gaps' conditional fill (conditional_draws() in R/gap-fill.R): with A = L L' the
+// conditional precision given as a band, the solution of A x = rhs plus L'^-1 noise, the noise
+// being standard normal draws made in R. It draws nothing itself.
+// [[Rcpp::export(rng = false)]]
+SEXP banded_conditional_cpp(SEXP band, SEXP rhs, SEXP noise) {
+  check_length(band, "band");
+  Rcpp::Shield<SEXP> band_values(doubles(band));
+  Rcpp::Shield<SEXP> rhs_values(doubles(rhs));
+  Rcpp::Shield<SEXP> noise_values(doubles(noise));
+  const arma::mat A = matrix_view(band_values);
+  const arma::vec b = series_view(rhs_values);
+  const arma::vec e = series_view(noise_values);
+  if (A.n_cols < 1 || b.n_elem != A.n_rows || e.n_elem != A.n_rows) {
+    Rcpp::stop("C++ Error: 'rhs' and 'noise' must have a value for every row of 'band'.");
+  }
+  const arma::mat L = morva::banded_cholesky(A);
+  const arma::vec x =
+      morva::banded_backward(L, morva::banded_forward(L, b)) + morva::banded_backward(L, e);
+  return protected_r_value(x);
 }

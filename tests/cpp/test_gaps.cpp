@@ -13,6 +13,7 @@
 #include "analyses/ranked_series.h"
 #include "core/stable_order.h"
 #include "scripted_host.h"
+#include "surrogates/banded_cholesky.h"
 #include "xi/magnitudes.h"
 #include "xi/xi_statistic.h"
 
@@ -187,6 +188,59 @@ TEST(Gaps, FilledSeriesThatCannotServeAreRefusedBeforeAnyDraw) {
     EXPECT_THROW(morva::lagged_analysis(X, cases[c], rng), host_stop) << c;
     EXPECT_EQ(rng.used(), 0u) << c;
   }
+}
+
+// The lower Cholesky factor of a dense positive definite matrix, by the textbook loops.
+arma::mat dense_cholesky(const arma::mat& A) {
+  arma::mat L(A.n_rows, A.n_rows, arma::fill::zeros);
+  for (arma::uword i = 0; i < A.n_rows; ++i) {
+    for (arma::uword j = 0; j <= i; ++j) {
+      double value = A(i, j);
+      for (arma::uword k = 0; k < j; ++k) value -= L(i, k) * L(j, k);
+      L(i, j) = i == j ? std::sqrt(value) : value / L(j, j);
+    }
+  }
+  return L;
+}
+
+TEST(Gaps, BandedCholeskyIsTheDenseFactorAndSolvesBothWays) {
+  std::mt19937 gen(46);
+  std::uniform_real_distribution<double> unit(-1.0, 1.0);
+  const arma::uword rows = 30;
+  for (arma::uword width : {0u, 1u, 3u}) {
+    // Symmetric, banded and diagonally dominant: positive definite.
+    arma::mat A(rows, rows, arma::fill::zeros);
+    for (arma::uword i = 0; i < rows; ++i) {
+      A(i, i) = 2.0 * width + 1.5 + unit(gen);
+      for (arma::uword e = 1; e <= width && i + e < rows; ++e)
+        A(i, i + e) = A(i + e, i) = unit(gen);
+    }
+    arma::mat band(rows, width + 1, arma::fill::zeros);
+    for (arma::uword i = 0; i < rows; ++i) {
+      for (arma::uword e = 0; e <= width && i + e < rows; ++e) band(i, e) = A(i, i + e);
+    }
+    const arma::mat L = morva::banded_cholesky(band);
+    const arma::mat dense = dense_cholesky(A);
+    arma::vec b(rows);
+    for (double& v : b) v = unit(gen);
+    const arma::vec forward = morva::banded_forward(L, b);
+    const arma::vec backward = morva::banded_backward(L, b);
+    for (arma::uword i = 0; i < rows; ++i) {
+      for (arma::uword e = 0; e <= std::min<arma::uword>(width, i); ++e) {
+        EXPECT_NEAR(L(i, e), dense(i, i - e), 1e-12) << width << " " << i << " " << e;
+      }
+      double lower = 0;
+      double upper = 0;
+      for (arma::uword k = 0; k < rows; ++k) {
+        lower += dense(i, k) * forward[k];
+        upper += dense(k, i) * backward[k];
+      }
+      EXPECT_NEAR(lower, b[i], 1e-12) << width << " " << i;
+      EXPECT_NEAR(upper, b[i], 1e-12) << width << " " << i;
+    }
+  }
+  const arma::mat indefinite = {{1.0, 2.0}, {1.0, 0.0}};
+  EXPECT_THROW(morva::banded_cholesky(indefinite), morva::not_positive_definite);
 }
 
 }  // namespace

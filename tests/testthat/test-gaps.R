@@ -196,24 +196,20 @@ test_that("the gaussian fill draws from the conditional distribution of the miss
   phi <- c(1.2, -0.5, 0.1)
   y <- as.numeric(stats::arima.sim(list(ar = phi), 40, sd = sqrt(0.7)))
   missing <- c(1, 2, 7:10, 20, 22, 39, 40)
-  # The dense reading: the AR(3) process' covariance, conditioned on the present values.
+  # The dense reading: the AR(3) process' covariance, conditioned on the present values; the draw
+  # is its mean plus the noise through the Cholesky factor of the conditional precision.
   rho <- stats::ARMAacf(ar = phi, lag.max = 39)
   cov <- stats::toeplitz(0.7 / (1 - sum(phi * rho[2:4])) * rho)
   present <- setdiff(1:40, missing)
   mean <- cov[missing, present] %*% solve(cov[present, present], y[present])
   spread <- cov[missing, missing] -
     cov[missing, present] %*% solve(cov[present, present], cov[present, missing])
-  band <- morva:::missing_precision(missing, c(1, -phi), 0.7,
-                                    solve(morva:::start_covariance(phi, 0.7)), 40)
-  L <- morva:::band_cholesky(band)
   set.seed(93)
   drawn <- morva:::conditional_draws(y, missing, phi, 0.7)
+  expect_identical(.Random.seed, { set.seed(93); stats::rnorm(10); .Random.seed })
   set.seed(93)
   e <- stats::rnorm(length(missing))
-  expect_equal(drawn - morva:::band_backward(L, e), as.vector(mean), tolerance = 1e-12)
-  inverse <- vapply(seq_along(missing), function(k) morva:::band_backward(L, diag(10)[, k]),
-                    numeric(10))
-  expect_equal(inverse %*% t(inverse), spread, tolerance = 1e-12)
+  expect_equal(drawn, as.vector(mean + backsolve(chol(solve(spread)), e)), tolerance = 1e-10)
 })
 
 test_that("the markov fill keeps a coarse series' values, one draw per missing value", {

@@ -19,11 +19,13 @@ xi_ccf(
   portmanteau = TRUE,
   surrogate_scale = "normal_scores",
   end_match = TRUE,
-  backend = "threads"
+  backend = "threads",
+  na.action = na.fail
 )
 }
 \arguments{
-\item{x, y}{Numeric vectors or univariate time series without missing values, at least \code{max_lag + 2} long; of equal length unless both are time series.}
+\item{x, y}{Numeric vectors or univariate time series, at least \code{max_lag + 2} long; of equal
+length unless both are time series; missing values as \code{na.action} says.}
 
 \item{max_lag}{Largest lag, a whole number >= 0; by default 5 (at most \code{n - 2}).}
 
@@ -66,6 +68,11 @@ section \emph{Ends that do not match}. Not used with \code{null = "residuals"}.}
 
 \item{backend}{\code{"threads"} (the default), in this R process on R's random stream, or
 \code{"future"}, chunks of surrogates as futures under the current \code{\link[future:plan]{future::plan()}}.}
+
+\item{na.action}{What to do with missing values, as in \code{\link[stats:acf]{stats::acf()}}: \code{\link[stats:na.fail]{stats::na.fail()}} (the
+default) refuses them, \code{\link[stats:na.fail]{stats::na.pass()}} keeps them as gaps (section \emph{Missing values}), and
+any other function is applied to the series first and must return it without missing
+values.}
 }
 \value{
 An object of class \code{xi_ccf} (see \link{xi_ccf-class}), a list with
@@ -157,7 +164,10 @@ kept too; a lag marked \code{.} is significant pointwise only. See \code{\link[=
 global test, the surrogate scale, the end matching and the reproducibility of the draws.
 
 When both \code{x} and \code{y} are time series, their common time window is analysed (as
-\code{\link[stats:acf]{stats::ccf()}} does); series of different frequencies are refused. The lags are steps; for time
+\code{\link[stats:acf]{stats::ccf()}} does); series of different frequencies are refused. With \code{na.action = na.pass} each series keeps its own gaps, each statistic uses the pairs whose two values are
+present, and each series' surrogates carry that series' gaps (see \code{\link[=xi_acf]{xi_acf()}}, section \emph{Missing
+values}); another \code{na.action} is applied to the two series together (\code{na.omit} drops the time
+points where either is missing). The lags are steps; for time
 series they are also given in the series' time units.
 
 Draws under \code{"independent"}: the data's statistics (which draw only for ties), then surrogate by

@@ -17,13 +17,15 @@ xi_matrix(
   portmanteau = TRUE,
   surrogate_scale = "normal_scores",
   end_match = TRUE,
-  backend = "threads"
+  backend = "threads",
+  na.action = na.fail
 )
 }
 \arguments{
 \item{X}{A numeric matrix, multivariate time series or data frame of numeric columns: time
-along the rows, one series per column, at least two columns, no missing values and at least
-\code{max_lag + 2} rows.}
+along the rows, one series per column, at least two columns and at least \code{max_lag + 2} rows;
+missing values as \code{na.action} says (with \code{na.pass} each series keeps its own gaps, as in
+\code{\link[=xi_ccf]{xi_ccf()}}; another function is applied to the matrix).}
 
 \item{max_lag}{Largest lag, a whole number >= 0; by default 5 (at most \code{n - 2}).}
 
@@ -63,6 +65,11 @@ section \emph{Ends that do not match}. Not used with \code{null = "residuals"}.}
 
 \item{backend}{\code{"threads"} (the default), in this R process on R's random stream, or
 \code{"future"}, chunks of surrogates as futures under the current \code{\link[future:plan]{future::plan()}}.}
+
+\item{na.action}{What to do with missing values, as in \code{\link[stats:acf]{stats::acf()}}: \code{\link[stats:na.fail]{stats::na.fail()}} (the
+default) refuses them, \code{\link[stats:na.fail]{stats::na.pass()}} keeps them as gaps (section \emph{Missing values}), and
+any other function is applied to the series first and must return it without missing
+values.}
 }
 \value{
 An object of class \code{xi_matrix} (see \link{xi_matrix-class}), a list with

@@ -150,7 +150,8 @@ missing_line <- function(settings) {
   }
   gaps <- sum(lengths(m$gaps))
   outside <- sum(m$count) - gaps
-  sprintf("Missing values: %s; %d kept as gaps: each lag uses the pairs present, the surrogates %s%s",
-          what, gaps, "carry the same gaps",
+  sprintf(paste0("Missing values: %s; %d kept as gaps: each lag uses the pairs present, the ",
+                 "surrogates carry the same gaps%s"),
+          what, gaps,
           if (outside > 0) sprintf("; %d at the ends, outside the rows analysed", outside) else "")
 }

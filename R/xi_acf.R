@@ -149,13 +149,13 @@
 #' [xi_matrix()] `null = "shared_phases"`) does not take gaps and says so. The print says how many
 #' values were missing and how they were treated; `settings$missing` records them.
 #'
-#' The measured rejection rates with values missing completely at random and with one block gap
-#' (`bench/studies/gaps.R` of the source repository, whose output
-#' `bench/studies/results/gaps.md` these tables are read from):
+#' The measured rejection rates with values missing completely at random and with one block gap,
+#' beside those of the same series complete (`bench/studies/gaps.R` of the source repository,
+#' whose output `bench/studies/results/gaps.md` these tables are read from):
 #'
 #' ```{r, echo = FALSE, results = "asis"}
 #' study <- readLines("bench/studies/results/gaps.md")
-#' cat("", study[startsWith(study, "|")], "", sep = "\n")
+#' cat("", study[-(1:2)], "", sep = "\n")
 #' ```
 #'
 #' @section Deterministic periodic signals:

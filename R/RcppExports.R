@@ -33,3 +33,7 @@ lagged_analysis_cpp <- function(X, items, settings, n_surr, threads, progress) {
     .Call(`_morva_lagged_analysis_cpp`, X, items, settings, n_surr, threads, progress)
 }
 
+banded_conditional_cpp <- function(band, rhs, noise) {
+    .Call(`_morva_banded_conditional_cpp`, band, rhs, noise)
+}
+

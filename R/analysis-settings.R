@@ -15,6 +15,9 @@
 #   neighbours                            per family (`families`), the neighbour counts tested
 #   scales                                every count computed: those of `neighbours` and 1
 #   rows                                  the rows analysed (end matching, or the residuals' rows)
+#   span                                  the rows left once missing ends are dropped
+#   missing                               the missing values and how they were treated (NULL
+#                                         when there were none; R/missing-values.R)
 #   ar_order                              the order of the AR fit, under the residual null
 #   tsp, window                           the time base of the series (and of their common window)
 #   series_labels, constant               the series' names, and those of the constant ones
@@ -42,14 +45,19 @@ null_choices <- function(serial) nulls$name[if (serial) nulls$serial else nulls$
 # The largest neighbour count the native statistics take, read once from the native library.
 most_neighbours <- function() native_limits_cpp()[["neighbours"]]
 
-# The opening every lagged analysis shares. M: the n x k matrix of the series, named as printed;
-# args: the analysis' arguments by name; serial: TRUE for xi_acf(), FALSE for the cross analyses;
-# arg: the argument that holds the series (one per column where each has its own), for messages;
-# extra: fields of the analysis' own. Returns the settings and the data analysed: the rows
-# analysed on the surrogate scale, or the residuals of the AR fit.
+# The opening every lagged analysis shares. M: the n x k matrix of the series, named as printed,
+# NA where na.action = na.pass keeps missing values; args: the analysis' arguments by name;
+# serial: TRUE for xi_acf(), FALSE for the cross analyses; arg: the argument that holds the series
+# (one per column where each has its own), for messages; extra: fields of the analysis' own,
+# `missing` among them (missing_record()). Returns the settings and the data analysed: the rows
+# analysed on the surrogate scale (NA at the gaps), or the residuals of the AR fit.
 open_analysis <- function(call, M, args, serial, arg, extra = list()) {
-  s <- check_analysis_settings(nrow(M), args$max_lag, args$n_surr, args$max_iter, args$alpha,
-                               if (serial) 1 else 0, arg[1], call)
+  what <- paste0("`", arg[1], "`")
+  span <- present_span(M, paste0("`", arg, "`", collapse = " and "), call)
+  if (length(span) < nrow(M)) what <- paste("the stretch of", what, "without missing ends")
+  s <- check_analysis_settings(length(span), args$max_lag, args$n_surr, args$max_iter, args$alpha,
+                               if (serial) 1 else 0, arg[1], call, what = what)
+  s$n <- nrow(M)
   s$magnitudes <- check_flag(args$magnitudes, "magnitudes", call)
   s$families <- if (s$magnitudes) families else setdiff(families, "magnitudes")
   s$portmanteau <- check_flag(args$portmanteau, "portmanteau", call)
@@ -58,40 +66,46 @@ open_analysis <- function(call, M, args, serial, arg, extra = list()) {
     s[[choice]] <- match_choice(args[[choice]], choice, call, analysis_choices[[choice]])
   }
   s$end_match <- check_flag(args$end_match, "end_match", call)
-  s <- c(s, extra, choose_null(args$null, M, serial, call))
+  # A series without missing values has no record of them, and settings as before.
+  if (is.null(extra$missing)) extra$missing <- NULL
+  s <- c(s, extra, choose_null(args$null, M[span, , drop = FALSE], serial, call))
   s$portmanteau_families <- window_families_of(s$portmanteau && s$null != "residuals", serial)
   s$series_labels <- colnames(M)
+  if (length(span) < nrow(M)) s$span <- span
+  check_gaps_null(s, M[span, , drop = FALSE], arg, call)
   analysed <- if (identical(s$null, "residuals")) {
-    residuals_analysed(s, M, is.null(args$max_lag), arg, call)
+    residuals_analysed(s, M[span, , drop = FALSE], is.null(args$max_lag), arg, call)
   } else {
-    series_analysed(s, M, arg, call)
+    series_analysed(s, M, span, arg, call)
   }
-  s <- analysed$settings
-  s <- with_neighbour_counts(s, requested, nrow(analysed$data) - s$max_lag, call)
+  s <- with_gaps(analysed$settings, M)
+  s <- with_neighbour_counts(s, requested, fewest_pairs(analysed$data, s$max_lag, serial), call)
   s$constant <- constant_series(analysed$data, s$series_labels)
   list(settings = s, data = analysed$data)
 }
 
-# The series' rows to analyse (end-matched) on the surrogate scale, after the checks of the
-# surrogates' scale and ties.
-series_analysed <- function(s, M, arg, call) {
+# The series' rows to analyse (end-matched within the span without missing ends) on the surrogate
+# scale, after the checks of the surrogates' scale and ties.
+series_analysed <- function(s, M, span, arg, call) {
   each <- length(arg) == ncol(M)
   for (j in if (each) seq_len(ncol(M)) else 1) {
     check_finite_for_scale(if (each) M[, j] else M, arg[j], s$surrogate_scale, s$n_surr, call)
   }
-  warn_if_heavily_tied(M, paste(arg, collapse = " and "), s$n_surr, call, skip = s$latent)
-  s$rows <- analysed_rows(M, s$end_match, s$max_lag, arg[1], call)
+  warn_if_heavily_tied(M[span, , drop = FALSE], paste(arg, collapse = " and "), s$n_surr, call,
+                       skip = s$latent)
+  s$rows <- span[analysed_rows(M[span, , drop = FALSE], s$end_match, s$max_lag, arg[1], call)]
   list(settings = s, data = on_surrogate_scale(M[s$rows, , drop = FALSE], s$surrogate_scale))
 }
 
-# The residuals of the AR fit to the one series of M; the default lags (`default_lags`) fit them,
-# since they are fewer than the values by the fit's order.
+# The residuals of the AR fit to the one series of M (the span without missing ends); the default
+# lags (`default_lags`) fit them, since they are fewer than the values by the fit's order.
 residuals_analysed <- function(s, M, default_lags, arg, call) {
   fit <- ar_residuals(M[, 1], s$surrogate_scale, call)
   if (default_lags) s$max_lag <- max(1L, min(s$max_lag, length(fit$residuals) - 2L))
   check_long_enough(length(fit$residuals), s$max_lag, paste0("the residuals of `", arg, "`"), call)
   s$ar_order <- fit$order
-  s$rows <- seq_along(fit$residuals) + fit$order
+  offset <- if (is.null(s$span)) 0L else s$span[1] - 1L
+  s$rows <- seq_along(fit$residuals) + fit$order + offset
   list(settings = s, data = matrix(fit$residuals, dimnames = list(NULL, colnames(M))))
 }
 

@@ -8,12 +8,13 @@
 # at either end.
 
 # The mismatch of the stretch a..b of every column of X, each column measured in its own variance:
-# (x_b - x_a)^2 plus ((x_b - x_{b-1}) - (x_{a+1} - x_a))^2.
+# (x_b - x_a)^2 plus ((x_b - x_{b-1}) - (x_{a+1} - x_a))^2; NA where one of those values is
+# missing.
 end_mismatch <- function(X, a, b) {
   total <- 0
   for (j in seq_len(ncol(X))) {
     x <- X[, j]
-    scale <- stats::var(x)
+    scale <- stats::var(x, na.rm = TRUE)
     if (!is.finite(scale) || scale == 0) next
     jump <- (x[b] - x[a])^2
     slope <- ((x[b] - x[b - 1]) - (x[a + 1] - x[a]))^2
@@ -58,6 +59,7 @@ end_matched_rows <- function(X, keep = 0.9, tries = 300) {
   grid <- grid[len >= ceiling(keep * n) & seven_smooth(len), ]
   if (nrow(grid) == 0) return(seq_len(n))
   mismatch <- end_mismatch(X, grid$a, grid$b)
+  if (all(is.na(mismatch))) return(seq_len(n))
   best <- which.min(mismatch + 1e-12 * (grid$a - 1 + n - grid$b))
   seq(grid$a[best], grid$b[best])
 }

@@ -73,7 +73,9 @@ lag_items <- function(lead, follow, lag, group = 0L) {
 # Returns arrays whose dimensions are named: the data's statistics (item x neighbours x family),
 # the surrogates' (item x neighbours x family x surrogate) and their maxima over the items of each
 # group (group x neighbours x family x surrogate); and `windows`, the data's window statistics
-# (`empirical`, one per window) and the surrogates' (`every`, window x surrogate).
+# (`empirical`, one per window) and the surrogates' (`every`, window x surrogate). Where X has gaps
+# (NA), every statistic uses the pairs present, and the surrogates are made from X with its gaps
+# filled (fill_gaps(), whose draws come first) and carry the same gaps.
 run_lagged_analysis <- function(X, layout, s, call) {
   empirical <- with(layout$empirical, lag_items(lead, follow, lag, group))
   surrogate <- with(layout$surrogate, lag_items(lead, follow, lag, group))
@@ -92,6 +94,7 @@ run_lagged_analysis <- function(X, layout, s, call) {
   settings <- c(native_settings(s),
                 list(scores = if (NROW(windows) > 0) normal_score_table(nrow(X)) else numeric(),
                      radius = closeness_radius))
+  if (anyNA(X)) settings <- c(settings, gap_settings(X, s, NROW(windows) > 0))
   native <- function(count, empirical_items, progress, threads) {
     items <- list(empirical = empirical_items, surrogate = surrogate, groups = groups,
                   keep_every = TRUE, windows = native_windows(windows),
@@ -121,6 +124,15 @@ run_lagged_analysis <- function(X, layout, s, call) {
        every = shaped(batches$every, nrow(surrogate)), maxima = shaped(batches$maxima, groups),
        windows = list(empirical = as.vector(data$window_empirical),
                       every = matrix(batches$window_every, NROW(windows), s$n_surr)))
+}
+
+# What the native analysis is told of the gaps of X: that there are some, the series the
+# surrogates are made from (when there are surrogates), and the windows' table of normal scores
+# for each series' count of present values.
+gap_settings <- function(X, s, windows) {
+  list(gaps = TRUE,
+       filled = if (s$n_surr > 0) fill_gaps(X, s$missing$fill, s$latent),
+       column_scores = if (windows) lapply(unname(colSums(!is.na(X))), normal_score_table))
 }
 
 # Arrays of the native analysis (statistic columns x n_surr slices) joined along their slices.

@@ -33,6 +33,7 @@
 #' @keywords internal
 #' @useDynLib morva, .registration = TRUE
 #' @importFrom Rcpp evalCpp
+#' @importFrom stats na.fail na.pass
 "_PACKAGE"
 
 # The pronoun ggplot2's aesthetics read columns through, in the autoplot() methods.

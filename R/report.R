@@ -20,11 +20,11 @@ distinct_labels <- function(labels) {
   labels
 }
 
-# The names of the columns of X that are constant: they have no xi, and every statistic that
-# ranks them is NA.
+# The names of the columns of X that are constant (their present values, whose first is X's first
+# row): they have no xi, and every statistic that ranks them is NA.
 constant_series <- function(X, names = colnames(X)) {
   X <- as.matrix(X)
-  names[apply(X, 2, function(v) all(v == v[1]))]
+  names[apply(X, 2, function(v) all(v == v[1], na.rm = TRUE))]
 }
 
 # A line naming the series that are constant over the rows analysed, or nothing when none is. In
@@ -46,9 +46,12 @@ constant_line <- function(constant, cross = FALSE) {
 # One line on the statistic: the length analysed, the lags, the neighbours and the tie rule.
 analysis_line <- function(settings, lags) {
   rows <- settings$rows
+  span <- if (is.null(settings$span)) settings$n else length(settings$span)
+  why <- c(if (span < settings$n) "missing ends dropped",
+           if (length(rows) < span && !identical(settings$null, "residuals")) "ends matched")
   stretch <- if (!is.null(rows) && length(rows) < settings$n) {
     sprintf(" (rows %d to %d analysed%s)", min(rows), max(rows),
-            if (identical(settings$null, "residuals")) "" else ", ends matched")
+            paste(c("", why), collapse = ", "))
   } else {
     ""
   }
@@ -72,7 +75,8 @@ tested_line <- function(settings) {
 # counts, the null, (in summaries) the smallest attainable p-value, and the global test's answer
 # with the families that declare it.
 header_lines <- function(settings, lags, p_global, tests, summary = FALSE, cross = FALSE) {
-  c(analysis_line(settings, lags), tested_line(settings), null_line(settings),
+  c(analysis_line(settings, lags), missing_line(settings), tested_line(settings),
+    null_line(settings),
     if (summary) c(p_floor_line(settings), ""), global_line(p_global, settings),
     declared_line(tests), sub("\n$", "", constant_line(settings$constant, cross)))
 }

@@ -12,7 +12,13 @@
 # empirical statistics bit-identical to those of the data itself, with the same draws for ties,
 # while its surrogates come from the near-Gaussian scale.
 
+# Missing values stay missing; the others are scored by their ranks among the present values.
 normal_scores <- function(v) {
+  if (anyNA(v)) {
+    present <- !is.na(v)
+    v[present] <- normal_scores(v[present])
+    return(v)
+  }
   stats::qnorm(rank(v, ties.method = "average") / (length(v) + 1))
 }
 

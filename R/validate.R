@@ -165,7 +165,8 @@ check_long_enough <- function(n, max_lag, what, call = sys.call(-1)) {
 # `default_lag`, kept within what the series can carry), the surrogate counts, alpha, and a series
 # long enough for the lags.
 check_analysis_settings <- function(n, max_lag, n_surr, max_iter, alpha, min_lag, arg,
-                                    call = sys.call(-1), default_lag = 5) {
+                                    call = sys.call(-1), default_lag = 5,
+                                    what = paste0("`", arg, "`")) {
   if (is.null(max_lag)) max_lag <- max(min_lag, min(default_lag, n - 2))
   settings <- list(
     n = n,
@@ -174,6 +175,6 @@ check_analysis_settings <- function(n, max_lag, n_surr, max_iter, alpha, min_lag
     max_iter = check_count(max_iter, "max_iter", call = call),
     alpha = check_alpha(alpha, call)
   )
-  check_long_enough(n, settings$max_lag, paste0("`", arg, "`"), call)
+  check_long_enough(n, settings$max_lag, what, call)
   settings
 }

@@ -131,6 +131,38 @@
 #' How the surrogates are made, and their measured size and power beside IAAFT's, are in
 #' `vignette("morva")`, section "Series with few distinct values".
 #'
+#' @section Missing values:
+#' By default (`na.action = na.fail`) a series with a missing value (`NA` or `NaN`) is refused. As
+#' with [stats::acf()], `na.action = na.pass` analyses the series with its gaps, and any other
+#' function (such as [stats::na.omit()] or [stats::na.contiguous()], or one of your own) is applied
+#' to the series first and must return it without missing values; [stats::na.omit()] joins values
+#' that were not neighbours in time, which changes every lag.
+#'
+#' With `na.action = na.pass`, the time points before the first present value and after the last
+#' are dropped (with several series, those before the last of their first values and after the
+#' first of their last ones), and the missing values inside stay as gaps. Each lag's statistics
+#' (Chatterjee's and the boosted xi of both families, and the families over windows of lags) use
+#' only the pairs (x\[t\], x\[t + k\]) whose two values are both present; the magnitudes and
+#' normal scores are those of the present values. The **null hypothesis is unchanged**: every
+#' surrogate has its gaps at the same places as the data, so that the data and the surrogates are
+#' compared on the same pairs. The surrogates are made from a gap-free version of the series
+#' built for them alone: each missing value is drawn from its distribution given the present
+#' values, under a Gaussian autoregression of the normal scores ([stats::ar()], Yule-Walker, order
+#' by AIC, fitted in three rounds, each to the series as the previous round filled it), or for a
+#' series of fewer than 10 distinct values under a first-order Markov chain of its values; these
+#' draws come from R's random stream before any other. `null = "residuals"` (and in [xi_ccf()] and
+#' [xi_matrix()] `null = "shared_phases"`) does not take gaps and says so. The print says how many
+#' values were missing and how they were treated; `settings$missing` records them.
+#'
+#' The measured rejection rates with values missing completely at random and with one block gap,
+#' beside those of the same series complete (`bench/studies/gaps.R` of the source repository,
+#' whose output `bench/studies/results/gaps.md` these tables are read from):
+#'
+#' ```{r, echo = FALSE, results = "asis"}
+#' study <- readLines("bench/studies/results/gaps.md")
+#' cat("", study[-(1:2)], "", sep = "\n")
+#' ```
+#'
 #' @section Deterministic periodic signals:
 #' A pure sine, without noise, is a stochastic process of neither null, and the test flags it
 #' almost always. The rejection is right in its own terms but says nothing of nonlinear dynamics:
@@ -153,19 +185,20 @@
 #'
 #' @section Reproducibility and speed:
 #' All draws come from R's random stream, so results reproduce under [set.seed()]. The draws come
-#' in this order: the data's statistics (which draw only to break ties in x), then surrogate by
-#' surrogate its phases (or permutation) and its statistics. When the series has no ties the
-#' statistics draw nothing, and the surrogates are made on several threads
-#' (`getOption("morva.threads")`, by default the cores R may use): their draws are still made in
-#' order on R's thread, so results and `.Random.seed` do not depend on the number of threads. Each
-#' thread holds one surrogate workspace (a few copies of the series). With `backend = "future"` the
+#' in this order: the fill of a series' gaps (section *Missing values*), the data's statistics
+#' (which draw only to break ties in x), then surrogate by surrogate its phases (or permutation)
+#' and its statistics. When the series has no ties the statistics draw nothing, and the
+#' surrogates are made on several threads (`getOption("morva.threads")`, by default the cores R
+#' may use): their draws are still made in order on R's thread, so results and `.Random.seed` do
+#' not depend on the number of threads. Each thread holds one surrogate workspace (a few copies of
+#' the series). With `backend = "future"` the
 #' surrogates run in chunks as futures under the user's [future::plan()], each chunk on its own
 #' parallel random stream, so results reproduce under `set.seed()` for every plan and number of
 #' workers (but differ from those of `backend = "threads"`). Progress is reported through
 #' \pkg{progressr} when a handler is enabled.
 #'
 #' @param x A numeric vector or univariate time series (`ts`, zoo or xts; see the section *Time
-#'   indexes*) without missing values, at least `max_lag + 2` long.
+#'   indexes*), at least `max_lag + 2` long; missing values as `na.action` says.
 #' @param max_lag Largest lag, a whole number >= 1; by default 5 (at most `n - 2`, and under `null =
 #'   "residuals"` at most the number of residuals less 2). Longer windows cost power: a dependence
 #'   at a short lag is diluted among the maxima of many lags.
@@ -199,6 +232,10 @@
 #'   section *Ends that do not match*. Not used with `null = "residuals"`.
 #' @param backend `"threads"` (the default), in this R process on R's random stream, or
 #'   `"future"`, chunks of surrogates as futures under the current [future::plan()].
+#' @param na.action What to do with missing values, as in [stats::acf()]: [stats::na.fail()] (the
+#'   default) refuses them, [stats::na.pass()] keeps them as gaps (section *Missing values*), and
+#'   any other function is applied to the series first and must return it without missing
+#'   values.
 #' @return An object of class `xi_acf` (see \link{xi_acf-class}), a list with
 #'   \describe{
 #'     \item{`lag`}{the lags, `1:max_lag`.}
@@ -234,8 +271,11 @@
 #'     \item{`series`}{the name of the series.}
 #'     \item{`settings`}{the settings of the analysis, with `n`, the rows analysed (`rows`), the
 #'       time series attributes (`tsp`, also of an equally spaced zoo index), for a zoo or xts
-#'       series `window`, the line describing its times, and, for `null = "residuals"`, the AR
-#'       order (`ar_order`).}
+#'       series `window`, the line describing its times, for `null = "residuals"` the AR order
+#'       (`ar_order`), and where values were missing `missing`: the `action` named, whether they
+#'       were `kept` as gaps, their `count` per series, the series' `length`, the positions of the
+#'       `gaps` within the rows analysed and how each gapped series was filled for its surrogates
+#'       (`fill`, `"gaussian"` or `"markov"`).}
 #'   }
 #' @references Chatterjee, S. (2021). A new coefficient of correlation. *Journal of the American
 #'   Statistical Association*, 116(536), 2009-2022.
@@ -264,12 +304,20 @@ xi_acf <- function(x, max_lag = NULL, n_surr = 199, max_iter = 100, alpha = 0.05
                    null = NULL, neighbours = NULL,
                    ties = "chatterjee", magnitudes = TRUE, portmanteau = TRUE,
                    surrogate_scale = "normal_scores", end_match = TRUE,
-                   backend = "threads") {
+                   backend = "threads", na.action = na.fail) {
   call <- sys.call()
   args <- as.list(environment())
   series <- series_name(substitute(x), "x")
-  v <- matrix(as_series(x, "x", call), dimnames = list(NULL, series))
-  opened <- open_analysis(call, v, args, serial = TRUE, "x", single_time_base(x, "x", call))
+  na <- check_na_action(na.action, substitute(na.action), call)
+  values <- as_series(x, "x", call, keep_missing = na$kind != "fail")
+  missing <- missing_record(matrix(values), na)
+  if (na$kind == "apply") {
+    x <- apply_na_action(x, na, "x", call)
+    values <- as_series(x, "x", call)
+  }
+  v <- matrix(values, dimnames = list(NULL, series))
+  opened <- open_analysis(call, v, args, serial = TRUE, "x",
+                          c(single_time_base(x, "x", call), list(missing = missing)))
   s <- opened$settings
   lags <- seq_len(s$max_lag)
   items <- data.frame(lead = 1L, follow = 1L, lag = lags, group = 0L, cell = lags)

@@ -60,7 +60,11 @@
 #' global test, the surrogate scale, the end matching and the reproducibility of the draws.
 #'
 #' When both `x` and `y` are time series, their common time window is analysed (as
-#' [stats::ccf()] does); series of different frequencies are refused. The lags are steps; for time
+#' [stats::ccf()] does); series of different frequencies are refused. With `na.action =
+#' na.pass` each series keeps its own gaps, each statistic uses the pairs whose two values are
+#' present, and each series' surrogates carry that series' gaps (see [xi_acf()], section *Missing
+#' values*); another `na.action` is applied to the two series together (`na.omit` drops the time
+#' points where either is missing). The lags are steps; for time
 #' series they are also given in the series' time units. zoo and xts series are merged on their
 #' index (next section).
 #'
@@ -72,7 +76,7 @@
 #' now a time that only one series has is dropped, and the printed result says which times were
 #' analysed and how many values each series had: "common times 2021-03-29 to 2021-06-18, 57 of 60
 #' and 58 values" means that `x` lost 3 values and `y` 1. A missing value at a shared time is
-#' refused, as for other series. The indexes must be of one kind (both `Date`, both `POSIXct`,
+#' handled as `na.action` says. The indexes must be of one kind (both `Date`, both `POSIXct`,
 #' ...) and without repeated times.
 #'
 #' Each index, and the times the two share, must be regular as [zoo::is.regular()] decides (see
@@ -94,9 +98,9 @@
 #' @param portmanteau `TRUE` (the default) to test, besides the xi families, the squared normal
 #'   scores' cross-correlations summed over lags 1 to 10 in each direction; `FALSE` gives the
 #'   global test of the xi families alone, as before this family came in.
-#' @param x,y Numeric vectors or univariate time series (`ts`, zoo or xts) without missing values,
-#'   at least `max_lag + 2` long; of equal length unless both have times. See the section *Time
-#'   indexes*.
+#' @param x,y Numeric vectors or univariate time series (`ts`, zoo or xts), at least `max_lag + 2`
+#'   long; of equal length unless both have times (see the section *Time indexes*); missing values
+#'   as `na.action` says.
 #' @param max_lag Largest lag, a whole number >= 0; by default 5 (at most `n - 2`).
 #' @param bidirectional `TRUE` (the default) to analyse both lead directions, `FALSE` for "x -> y"
 #'   only.
@@ -146,7 +150,7 @@ xi_ccf <- function(x, y, max_lag = NULL, n_surr = 199, max_iter = 100, bidirecti
                    alpha = 0.05, null = NULL, neighbours = NULL,
                    ties = "chatterjee", magnitudes = TRUE, portmanteau = TRUE,
                    surrogate_scale = "normal_scores", end_match = TRUE,
-                   backend = "threads") {
+                   backend = "threads", na.action = na.fail) {
   call <- sys.call()
   if (missing(y)) {
     fail(call, "`y` is missing: xi_ccf() compares two series; use xi_acf() for one, xi_matrix() ",
@@ -158,13 +162,17 @@ xi_ccf <- function(x, y, max_lag = NULL, n_surr = 199, max_iter = 100, bidirecti
                               y = series_name(substitute(y), "y")))
   lagged_index(x, "x", call)
   lagged_index(y, "y", call)
-  aligned <- align_series(x, y, call)
+  na <- check_na_action(na.action, substitute(na.action), call)
+  aligned <- align_series(x, y, call, keep_missing = na$kind != "fail")
   X <- cbind(aligned$x, aligned$y)
   colnames(X) <- series
+  missing <- missing_record(X, na)
+  if (na$kind == "apply") X <- applied_to_columns(X, na, "x and y", call)
   bidirectional <- check_flag(bidirectional, "bidirectional", call)
   opened <- open_analysis(call, X, args, serial = FALSE, c("x", "y"),
                           list(bidirectional = bidirectional, tsp = window_tsp(aligned$window),
-                               window = lagged_window_label(aligned$window, c("x", "y"), call)))
+                               window = lagged_window_label(aligned$window, c("x", "y"), call),
+                               missing = missing))
   s <- opened$settings
   directions <- if (bidirectional) 2L else 1L
   lag <- 0:s$max_lag

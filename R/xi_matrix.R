@@ -40,11 +40,13 @@
 #'   scores' cross-correlations summed over lags 1 to 10 of every ordered pair of series (one
 #'   family of the global test); `FALSE` gives the global test of the xi families alone.
 #' @param X A numeric matrix, multivariate time series (`ts`, zoo or xts) or data frame of numeric
-#'   columns: time along the rows, one series per column, at least two columns, no missing values
-#'   and at least `max_lag + 2` rows. Or a list of univariate series with times (zoo, xts or `ts`),
-#'   merged on their index as [xi_ccf()] merges two (section *Time indexes*), keeping the times all
-#'   of them have; the series are named after the list, or else after their own column names.
-#'   A zoo or xts index must be regular as [xi_acf()], section *Time indexes*, says.
+#'   columns: time along the rows, one series per column, at least two columns and at least
+#'   `max_lag + 2` rows; missing values as `na.action` says (with `na.pass` each series keeps its
+#'   own gaps, as in [xi_ccf()]; another function is applied to the matrix). Or a list of
+#'   univariate series with times (zoo, xts or `ts`), merged on their index as [xi_ccf()] merges
+#'   two (section *Time indexes*), keeping the times all of them have; the series are named after
+#'   the list, or else after their own column names. A zoo or xts index must be regular as
+#'   [xi_acf()], section *Time indexes*, says.
 #' @param max_lag Largest lag, a whole number >= 0; by default 5 (at most `n - 2`).
 #' @param null The surrogates the null distributions come from: `NULL` (the default), separate
 #'   surrogates for each series, latent-Gaussian for a series of fewer than 10 distinct values and
@@ -84,18 +86,22 @@ xi_matrix <- function(X, max_lag = NULL, n_surr = 199, max_iter = 100, alpha = 0
                       null = NULL, neighbours = NULL,
                       ties = "chatterjee", magnitudes = TRUE, portmanteau = TRUE,
                       surrogate_scale = "normal_scores", end_match = TRUE,
-                      backend = "threads") {
+                      backend = "threads", na.action = na.fail) {
   call <- sys.call()
   args <- as.list(environment())
+  na <- check_na_action(na.action, substitute(na.action), call)
+  keep <- na$kind != "fail"
   if (is.list(X) && !is.data.frame(X)) {
     aligned <- align_series_list(X, call)
-    M <- as_series_matrix(aligned$values, "X", call)
+    M <- as_series_matrix(aligned$values, "X", call, keep_missing = keep)
     time_base <- list(tsp = window_tsp(aligned$window), window = aligned$label)
   } else {
-    M <- as_series_matrix(X, "X", call)
+    M <- as_series_matrix(X, "X", call, keep_missing = keep)
     time_base <- single_time_base(X, "X", call)
   }
-  opened <- open_analysis(call, M, args, serial = FALSE, "X", time_base)
+  missing <- missing_record(M, na)
+  if (na$kind == "apply") M <- applied_to_columns(M, na, "X", call)
+  opened <- open_analysis(call, M, args, serial = FALSE, "X", c(time_base, list(missing = missing)))
   s <- opened$settings
   k <- ncol(M)
   lag <- 0:s$max_lag

@@ -17,12 +17,13 @@ xi_acf(
   portmanteau = TRUE,
   surrogate_scale = "normal_scores",
   end_match = TRUE,
-  backend = "threads"
+  backend = "threads",
+  na.action = na.fail
 )
 }
 \arguments{
 \item{x}{A numeric vector or univariate time series (\code{ts}, zoo or xts; see the section \emph{Time
-indexes}) without missing values, at least \code{max_lag + 2} long.}
+indexes}), at least \code{max_lag + 2} long; missing values as \code{na.action} says.}
 
 \item{max_lag}{Largest lag, a whole number >= 1; by default 5 (at most \code{n - 2}, and under \code{null = "residuals"} at most the number of residuals less 2). Longer windows cost power: a dependence
 at a short lag is diluted among the maxima of many lags.}
@@ -66,6 +67,11 @@ section \emph{Ends that do not match}. Not used with \code{null = "residuals"}.}
 
 \item{backend}{\code{"threads"} (the default), in this R process on R's random stream, or
 \code{"future"}, chunks of surrogates as futures under the current \code{\link[future:plan]{future::plan()}}.}
+
+\item{na.action}{What to do with missing values, as in \code{\link[stats:acf]{stats::acf()}}: \code{\link[stats:na.fail]{stats::na.fail()}} (the
+default) refuses them, \code{\link[stats:na.fail]{stats::na.pass()}} keeps them as gaps (section \emph{Missing values}), and
+any other function is applied to the series first and must return it without missing
+values.}
 }
 \value{
 An object of class \code{xi_acf} (see \link{xi_acf-class}), a list with
@@ -102,8 +108,11 @@ surrogate's maxima in every family of the global test (columns named as \code{te
 \item{\code{series}}{the name of the series.}
 \item{\code{settings}}{the settings of the analysis, with \code{n}, the rows analysed (\code{rows}), the
 time series attributes (\code{tsp}, also of an equally spaced zoo index), for a zoo or xts
-series \code{window}, the line describing its times, and, for \code{null = "residuals"}, the AR
-order (\code{ar_order}).}
+series \code{window}, the line describing its times, for \code{null = "residuals"} the AR order
+(\code{ar_order}), and where values were missing \code{missing}: the \code{action} named, whether they
+were \code{kept} as gaps, their \code{count} per series, the series' \code{length}, the positions of the
+\code{gaps} within the rows analysed and how each gapped series was filled for its surrogates
+(\code{fill}, \code{"gaussian"} or \code{"markov"}).}
 }
 }
 \description{
@@ -256,6 +265,70 @@ How the surrogates are made, and their measured size and power beside IAAFT's, a
 \code{vignette("morva")}, section "Series with few distinct values".
 }
 
+\section{Missing values}{
+
+By default (\code{na.action = na.fail}) a series with a missing value (\code{NA} or \code{NaN}) is refused. As
+with \code{\link[stats:acf]{stats::acf()}}, \code{na.action = na.pass} analyses the series with its gaps, and any other
+function (such as \code{\link[stats:na.fail]{stats::na.omit()}} or \code{\link[stats:na.contiguous]{stats::na.contiguous()}}, or one of your own) is applied
+to the series first and must return it without missing values; \code{\link[stats:na.fail]{stats::na.omit()}} joins values
+that were not neighbours in time, which changes every lag.
+
+With \code{na.action = na.pass}, the time points before the first present value and after the last
+are dropped (with several series, those before the last of their first values and after the
+first of their last ones), and the missing values inside stay as gaps. Each lag's statistics
+(Chatterjee's and the boosted xi of both families, and the families over windows of lags) use
+only the pairs (x[t], x[t + k]) whose two values are both present; the magnitudes and
+normal scores are those of the present values. The \strong{null hypothesis is unchanged}: every
+surrogate has its gaps at the same places as the data, so that the data and the surrogates are
+compared on the same pairs. The surrogates are made from a gap-free version of the series
+built for them alone: each missing value is drawn from its distribution given the present
+values, under a Gaussian autoregression of the normal scores (\code{\link[stats:ar]{stats::ar()}}, Yule-Walker, order
+by AIC, fitted in three rounds, each to the series as the previous round filled it), or for a
+series of fewer than 10 distinct values under a first-order Markov chain of its values; these
+draws come from R's random stream before any other. \code{null = "residuals"} (and in \code{\link[=xi_ccf]{xi_ccf()}} and
+\code{\link[=xi_matrix]{xi_matrix()}} \code{null = "shared_phases"}) does not take gaps and says so. The print says how many
+values were missing and how they were treated; \code{settings$missing} records them.
+
+The measured rejection rates with values missing completely at random and with one block gap,
+beside those of the same series complete (\code{bench/studies/gaps.R} of the source repository,
+whose output \code{bench/studies/results/gaps.md} these tables are read from):
+
+Global test at 5 \%, n = 300, 99 surrogates, na.action = na.pass, other settings at the package's defaults (morva 0.1.0); \code{bench/studies/gaps.R}, 200 series a size row, 150 a power row; 15 minutes on one thread. A rate from 200 series has a Monte Carlo standard error of about 0.015 at 0.05.
+
+Sizes (goal: from 0.03 to 0.07), beside the rate on the same series complete; xi_ccf on two independent series of the model, each with its own gaps:\tabular{llllll}{
+   analysis \tab series \tab missing \tab rejection rate \tab same series complete \tab goal \cr
+   xi_acf \tab AR(1) 0.6 \tab 5 \% at random \tab 0.020 \tab 0.020 \tab MISSED \cr
+   xi_acf \tab AR(1) 0.6 \tab 20 \% at random \tab 0.075 \tab 0.055 \tab MISSED \cr
+   xi_acf \tab AR(1) 0.6 \tab one block of 10 \% \tab 0.055 \tab 0.060 \tab met \cr
+   xi_acf \tab AR(2) 1.4 -0.7 \tab 5 \% at random \tab 0.105 \tab 0.060 \tab MISSED \cr
+   xi_acf \tab AR(2) 1.4 -0.7 \tab 20 \% at random \tab 0.040 \tab 0.035 \tab met \cr
+   xi_acf \tab AR(2) 1.4 -0.7 \tab one block of 10 \% \tab 0.050 \tab 0.045 \tab met \cr
+   xi_acf \tab binary AR(1) 0.6 \tab 5 \% at random \tab 0.040 \tab 0.025 \tab met \cr
+   xi_acf \tab binary AR(1) 0.6 \tab 20 \% at random \tab 0.030 \tab 0.035 \tab met \cr
+   xi_acf \tab binary AR(1) 0.6 \tab one block of 10 \% \tab 0.050 \tab 0.045 \tab met \cr
+   xi_ccf \tab AR(1) 0.6 \tab 5 \% at random \tab 0.035 \tab 0.025 \tab met \cr
+   xi_ccf \tab AR(1) 0.6 \tab 20 \% at random \tab 0.065 \tab 0.050 \tab met \cr
+   xi_ccf \tab AR(1) 0.6 \tab one block of 10 \% \tab 0.050 \tab 0.040 \tab met \cr
+   xi_ccf \tab AR(2) 1.4 -0.7 \tab 5 \% at random \tab 0.040 \tab 0.040 \tab met \cr
+   xi_ccf \tab AR(2) 1.4 -0.7 \tab 20 \% at random \tab 0.070 \tab 0.050 \tab met \cr
+   xi_ccf \tab AR(2) 1.4 -0.7 \tab one block of 10 \% \tab 0.065 \tab 0.045 \tab met \cr
+   xi_ccf \tab binary AR(1) 0.6 \tab 5 \% at random \tab 0.065 \tab 0.045 \tab met \cr
+   xi_ccf \tab binary AR(1) 0.6 \tab 20 \% at random \tab 0.065 \tab 0.060 \tab met \cr
+   xi_ccf \tab binary AR(1) 0.6 \tab one block of 10 \% \tab 0.035 \tab 0.050 \tab met \cr
+}
+
+
+Power of xi_acf with 10 \% missing at random against the same series complete (goal: ratio >= 0.9):\tabular{lllll}{
+   series \tab complete \tab 10 \% missing \tab ratio \tab goal \cr
+   TAR 0.9 x inside abs(x) <= 1, -0.3 x outside \tab 0.993 \tab 0.920 \tab 0.93 \tab met \cr
+   ARCH(1) 0.2 + 0.7 x^2 \tab 1.000 \tab 0.960 \tab 0.96 \tab met \cr
+   GARCH(1,1) 0.1 0.1 0.85 \tab 0.673 \tab 0.580 \tab 0.86 \tab MISSED \cr
+}
+
+
+The fill of the surrogates' series was not tuned on any of these models (every row is held out).
+}
+
 \section{Deterministic periodic signals}{
 
 A pure sine, without noise, is a stochastic process of neither null, and the test flags it
@@ -283,12 +356,13 @@ on different calendars.
 \section{Reproducibility and speed}{
 
 All draws come from R's random stream, so results reproduce under \code{\link[=set.seed]{set.seed()}}. The draws come
-in this order: the data's statistics (which draw only to break ties in x), then surrogate by
-surrogate its phases (or permutation) and its statistics. When the series has no ties the
-statistics draw nothing, and the surrogates are made on several threads
-(\code{getOption("morva.threads")}, by default the cores R may use): their draws are still made in
-order on R's thread, so results and \code{.Random.seed} do not depend on the number of threads. Each
-thread holds one surrogate workspace (a few copies of the series). With \code{backend = "future"} the
+in this order: the fill of a series' gaps (section \emph{Missing values}), the data's statistics
+(which draw only to break ties in x), then surrogate by surrogate its phases (or permutation)
+and its statistics. When the series has no ties the statistics draw nothing, and the
+surrogates are made on several threads (\code{getOption("morva.threads")}, by default the cores R
+may use): their draws are still made in order on R's thread, so results and \code{.Random.seed} do
+not depend on the number of threads. Each thread holds one surrogate workspace (a few copies of
+the series). With \code{backend = "future"} the
 surrogates run in chunks as futures under the user's \code{\link[future:plan]{future::plan()}}, each chunk on its own
 parallel random stream, so results reproduce under \code{set.seed()} for every plan and number of
 workers (but differ from those of \code{backend = "threads"}). Progress is reported through

@@ -19,13 +19,14 @@ xi_ccf(
   portmanteau = TRUE,
   surrogate_scale = "normal_scores",
   end_match = TRUE,
-  backend = "threads"
+  backend = "threads",
+  na.action = na.fail
 )
 }
 \arguments{
-\item{x, y}{Numeric vectors or univariate time series (\code{ts}, zoo or xts) without missing values,
-at least \code{max_lag + 2} long; of equal length unless both have times. See the section \emph{Time
-indexes}.}
+\item{x, y}{Numeric vectors or univariate time series (\code{ts}, zoo or xts), at least \code{max_lag + 2}
+long; of equal length unless both have times (see the section \emph{Time indexes}); missing values
+as \code{na.action} says.}
 
 \item{max_lag}{Largest lag, a whole number >= 0; by default 5 (at most \code{n - 2}).}
 
@@ -68,6 +69,11 @@ section \emph{Ends that do not match}. Not used with \code{null = "residuals"}.}
 
 \item{backend}{\code{"threads"} (the default), in this R process on R's random stream, or
 \code{"future"}, chunks of surrogates as futures under the current \code{\link[future:plan]{future::plan()}}.}
+
+\item{na.action}{What to do with missing values, as in \code{\link[stats:acf]{stats::acf()}}: \code{\link[stats:na.fail]{stats::na.fail()}} (the
+default) refuses them, \code{\link[stats:na.fail]{stats::na.pass()}} keeps them as gaps (section \emph{Missing values}), and
+any other function is applied to the series first and must return it without missing
+values.}
 }
 \value{
 An object of class \code{xi_ccf} (see \link{xi_ccf-class}), a list with
@@ -159,7 +165,10 @@ kept too; a lag marked \code{.} is significant pointwise only. See \code{\link[=
 global test, the surrogate scale, the end matching and the reproducibility of the draws.
 
 When both \code{x} and \code{y} are time series, their common time window is analysed (as
-\code{\link[stats:acf]{stats::ccf()}} does); series of different frequencies are refused. The lags are steps; for time
+\code{\link[stats:acf]{stats::ccf()}} does); series of different frequencies are refused. With \code{na.action = na.pass} each series keeps its own gaps, each statistic uses the pairs whose two values are
+present, and each series' surrogates carry that series' gaps (see \code{\link[=xi_acf]{xi_acf()}}, section \emph{Missing
+values}); another \code{na.action} is applied to the two series together (\code{na.omit} drops the time
+points where either is missing). The lags are steps; for time
 series they are also given in the series' time units. zoo and xts series are merged on their
 index (next section).
 }
@@ -173,7 +182,7 @@ of \code{zoo::merge.zoo(all = FALSE)}. That is how two markets with different ho
 now a time that only one series has is dropped, and the printed result says which times were
 analysed and how many values each series had: "common times 2021-03-29 to 2021-06-18, 57 of 60
 and 58 values" means that \code{x} lost 3 values and \code{y} 1. A missing value at a shared time is
-refused, as for other series. The indexes must be of one kind (both \code{Date}, both \code{POSIXct},
+handled as \code{na.action} says. The indexes must be of one kind (both \code{Date}, both \code{POSIXct},
 ...) and without repeated times.
 
 Each index, and the times the two share, must be regular as \code{\link[zoo:is.regular]{zoo::is.regular()}} decides (see

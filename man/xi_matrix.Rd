@@ -17,16 +17,19 @@ xi_matrix(
   portmanteau = TRUE,
   surrogate_scale = "normal_scores",
   end_match = TRUE,
-  backend = "threads"
+  backend = "threads",
+  na.action = na.fail
 )
 }
 \arguments{
 \item{X}{A numeric matrix, multivariate time series (\code{ts}, zoo or xts) or data frame of numeric
-columns: time along the rows, one series per column, at least two columns, no missing values
-and at least \code{max_lag + 2} rows. Or a list of univariate series with times (zoo, xts or \code{ts}),
-merged on their index as \code{\link[=xi_ccf]{xi_ccf()}} merges two (section \emph{Time indexes}), keeping the times all
-of them have; the series are named after the list, or else after their own column names.
-A zoo or xts index must be regular as \code{\link[=xi_acf]{xi_acf()}}, section \emph{Time indexes}, says.}
+columns: time along the rows, one series per column, at least two columns and at least
+\code{max_lag + 2} rows; missing values as \code{na.action} says (with \code{na.pass} each series keeps its
+own gaps, as in \code{\link[=xi_ccf]{xi_ccf()}}; another function is applied to the matrix). Or a list of
+univariate series with times (zoo, xts or \code{ts}), merged on their index as \code{\link[=xi_ccf]{xi_ccf()}} merges
+two (section \emph{Time indexes}), keeping the times all of them have; the series are named after
+the list, or else after their own column names. A zoo or xts index must be regular as
+\code{\link[=xi_acf]{xi_acf()}}, section \emph{Time indexes}, says.}
 
 \item{max_lag}{Largest lag, a whole number >= 0; by default 5 (at most \code{n - 2}).}
 
@@ -66,6 +69,11 @@ section \emph{Ends that do not match}. Not used with \code{null = "residuals"}.}
 
 \item{backend}{\code{"threads"} (the default), in this R process on R's random stream, or
 \code{"future"}, chunks of surrogates as futures under the current \code{\link[future:plan]{future::plan()}}.}
+
+\item{na.action}{What to do with missing values, as in \code{\link[stats:acf]{stats::acf()}}: \code{\link[stats:na.fail]{stats::na.fail()}} (the
+default) refuses them, \code{\link[stats:na.fail]{stats::na.pass()}} keeps them as gaps (section \emph{Missing values}), and
+any other function is applied to the series first and must return it without missing
+values.}
 }
 \value{
 An object of class \code{xi_matrix} (see \link{xi_matrix-class}), a list with

@@ -119,6 +119,18 @@ BEGIN_RCPP
     return rcpp_result_gen;
 END_RCPP
 }
+// banded_conditional_cpp
+SEXP banded_conditional_cpp(SEXP band, SEXP rhs, SEXP noise);
+RcppExport SEXP _morva_banded_conditional_cpp(SEXP bandSEXP, SEXP rhsSEXP, SEXP noiseSEXP) {
+BEGIN_RCPP
+    Rcpp::RObject rcpp_result_gen;
+    Rcpp::traits::input_parameter< SEXP >::type band(bandSEXP);
+    Rcpp::traits::input_parameter< SEXP >::type rhs(rhsSEXP);
+    Rcpp::traits::input_parameter< SEXP >::type noise(noiseSEXP);
+    rcpp_result_gen = Rcpp::wrap(banded_conditional_cpp(band, rhs, noise));
+    return rcpp_result_gen;
+END_RCPP
+}
 
 static const R_CallMethodDef CallEntries[] = {
     {"_morva_surrogate_iaaft_cpp", (DL_FUNC) &_morva_surrogate_iaaft_cpp, 3},
@@ -129,6 +141,7 @@ static const R_CallMethodDef CallEntries[] = {
     {"_morva_native_limits_cpp", (DL_FUNC) &_morva_native_limits_cpp, 0},
     {"_morva_xi_statistic_cpp", (DL_FUNC) &_morva_xi_statistic_cpp, 4},
     {"_morva_lagged_analysis_cpp", (DL_FUNC) &_morva_lagged_analysis_cpp, 6},
+    {"_morva_banded_conditional_cpp", (DL_FUNC) &_morva_banded_conditional_cpp, 3},
     {NULL, NULL, 0}
 };
 

@@ -9,6 +9,7 @@
 #include "analyses/lagged_analysis.h"
 #include "boundary.h"
 #include "r_host.h"
+#include "surrogates/banded_cholesky.h"
 #include "xi/xi_statistic.h"
 
 using namespace boundary;
@@ -121,9 +122,34 @@ std::vector<morva::window_item> windows_of(const Rcpp::IntegerMatrix& rows,
   return windows;
 }
 
+// Element `name` of a settings list, or NULL where it is not given.
+SEXP optional_setting(const Rcpp::List& settings, const char* name) {
+  return settings.containsElementNamed(name) ? static_cast<SEXP>(settings[name]) : R_NilValue;
+}
+
+// The settings of series with gaps, where given: gaps (whether X may hold NaN), filled (X with its
+// gaps filled, which the surrogates are made from) and column_scores (the windows' score table of
+// each column).
+void set_gaps(const Rcpp::List& settings, morva::lagged_request& request) {
+  SEXP gaps = optional_setting(settings, "gaps");
+  request.statistics.gaps = !Rf_isNull(gaps) && Rcpp::as<bool>(gaps);
+  SEXP filled = optional_setting(settings, "filled");
+  if (!Rf_isNull(filled)) {
+    check_length(filled, "filled");
+    Rcpp::Shield<SEXP> values(doubles(filled));
+    const arma::mat view = matrix_view(values);
+    request.filled.set_size(view.n_rows, view.n_cols);
+    std::copy(view.begin(), view.end(), request.filled.begin());
+  }
+  SEXP scores = optional_setting(settings, "column_scores");
+  if (!Rf_isNull(scores)) {
+    request.statistics.windows.column_scores = Rcpp::as<std::vector<std::vector<double>>>(scores);
+  }
+}
+
 // items: list(empirical, surrogate, groups, keep_every, windows, window_families); settings:
-// list(ties, scales, families, scores, radius, null_kind, max_iter), as run_lagged_analysis()
-// names them.
+// list(ties, scales, families, scores, radius, null_kind, max_iter) and, for series with gaps,
+// gaps, filled and column_scores, as run_lagged_analysis() names them.
 morva::lagged_request request_of(const Rcpp::List& items, const Rcpp::List& settings, int n_surr,
                                  arma::uword series) {
   morva::lagged_request request;
@@ -145,6 +171,7 @@ morva::lagged_request request_of(const Rcpp::List& items, const Rcpp::List& sett
   set_null(setting<std::vector<std::string>>(settings, "null_kind"), series, request);
   request.max_iter = setting<int>(settings, "max_iter");
   request.n_surr = n_surr;
+  set_gaps(settings, request);
   return request;
 }
 
@@ -188,4 +215,25 @@ SEXP lagged_analysis_cpp(SEXP X, Rcpp::List items, Rcpp::List settings, int n_su
   return protected_r_list({"empirical", "every", "maxima", "window_empirical", "window_every"},
                           result.empirical, result.every, result.maxima, result.window_empirical,
                           result.window_every);
+}
+
+// The draw of the gaps' conditional fill (conditional_draws() in R/gap-fill.R): with A = L L' the
+// conditional precision given as a band, the solution of A x = rhs plus L'^-1 noise, the noise
+// being standard normal draws made in R. It draws nothing itself.
+// [[Rcpp::export(rng = false)]]
+SEXP banded_conditional_cpp(SEXP band, SEXP rhs, SEXP noise) {
+  check_length(band, "band");
+  Rcpp::Shield<SEXP> band_values(doubles(band));
+  Rcpp::Shield<SEXP> rhs_values(doubles(rhs));
+  Rcpp::Shield<SEXP> noise_values(doubles(noise));
+  const arma::mat A = matrix_view(band_values);
+  const arma::vec b = series_view(rhs_values);
+  const arma::vec e = series_view(noise_values);
+  if (A.n_cols < 1 || b.n_elem != A.n_rows || e.n_elem != A.n_rows) {
+    Rcpp::stop("C++ Error: 'rhs' and 'noise' must have a value for every row of 'band'.");
+  }
+  const arma::mat L = morva::banded_cholesky(A);
+  const arma::vec x =
+      morva::banded_backward(L, morva::banded_forward(L, b)) + morva::banded_backward(L, e);
+  return protected_r_value(x);
 }

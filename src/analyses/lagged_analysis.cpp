@@ -1,6 +1,7 @@
 #include "analyses/lagged_analysis.h"
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 
 #include "core/parallel.h"
@@ -41,6 +42,27 @@ bool statistics_may_draw(const arma::mat& X) {
   return false;
 }
 
+// The cells (column-major indices) of X that are missing: those every surrogate set carries.
+std::vector<arma::uword> missing_cells(const arma::mat& X) {
+  std::vector<arma::uword> cells;
+  for (arma::uword i = 0; i < X.n_elem; ++i) {
+    if (X[i] != X[i]) cells.push_back(i);
+  }
+  return cells;
+}
+
+// Whether each column's windows scores fit it: a table for its present values' count, or one
+// table for n where no column has its own.
+bool window_scores_fit(const arma::mat& X, const window_settings& windows) {
+  if (windows.column_scores.empty()) return windows.scores.size() + 1 == 2 * X.n_rows;
+  if (windows.column_scores.size() != X.n_cols) return false;
+  for (arma::uword j = 0; j < X.n_cols; ++j) {
+    const arma::uword present = X.n_rows - arma::uword(arma::accu(X.col(j) != X.col(j)));
+    if (windows.column_scores[j].size() + 1 != 2 * present) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 void check_request(const arma::mat& X, const lagged_request& request, host& rng) {
@@ -66,8 +88,7 @@ void check_request(const arma::mat& X, const lagged_request& request, host& rng)
           "take.");
     }
   }
-  if (windows.count() > 0 &&
-      (windows.scores.size() + 1 != 2 * X.n_rows || !(windows.radius > 0))) {
+  if (windows.count() > 0 && (!window_scores_fit(X, windows) || !(windows.radius > 0))) {
     rng.stop("C++ Error: the windows' scores must be given for every half rank, with a radius.");
   }
   if (!request.latent.empty() &&
@@ -75,6 +96,12 @@ void check_request(const arma::mat& X, const lagged_request& request, host& rng)
     rng.stop(
         "C++ Error: latent-Gaussian surrogates are marked by one flag per series, with "
         "independent surrogates only.");
+  }
+  const arma::mat& filled = request.filled;
+  if (!filled.is_empty() && (filled.n_rows != X.n_rows || filled.n_cols != X.n_cols ||
+                             filled.has_nan() || !request.statistics.gaps)) {
+    rng.stop(
+        "C++ Error: a filled series must have the data's shape and no NaN, with gaps allowed.");
   }
 }
 
@@ -95,17 +122,22 @@ void surrogate_statistics(const arma::mat& X, const lagged_request& request, hos
                           const set_store& store) {
   const arma::uword surrogates = static_cast<arma::uword>(request.n_surr);
   if (surrogates == 0) return;
+  // With gaps the sets are made from the filled series, and carry the data's gaps.
+  const arma::mat& made_from = request.filled.is_empty() ? X : request.filled;
+  const std::vector<arma::uword> gaps =
+      request.filled.is_empty() ? std::vector<arma::uword>() : missing_cells(X);
+  const double missing_value = std::numeric_limits<double>::quiet_NaN();
   const unsigned wanted = rng.threads();
-  const unsigned threads = request.one_set_at_a_time || statistics_may_draw(X) ? 1 : wanted;
+  const unsigned threads = request.one_set_at_a_time || statistics_may_draw(made_from) ? 1 : wanted;
   // Latent surrogates match the data's structure at the lags the statistics look at, and at lag 1
   // at least, which the cross analyses' own-series dependence starts with.
   arma::uword tested_lags = 1;
   for (const lag_item& item : request.surrogates) tested_lags = std::max(tested_lags, item.lag);
-  const surrogate_source source(X, request.null, request.max_iter, rng, request.latent,
+  const surrogate_source source(made_from, request.null, request.max_iter, rng, request.latent,
                                 tested_lags);
   std::vector<std::unique_ptr<set_worker>> team;
   for (unsigned w = 0; w < std::max(1u, std::min<unsigned>(threads, request.n_surr)); ++w) {
-    team.push_back(std::make_unique<set_worker>(X, source, request));
+    team.push_back(std::make_unique<set_worker>(made_from, source, request));
   }
   draw_then_make(
       surrogates, source.draws_per_set(), threads, rng,
@@ -113,6 +145,7 @@ void surrogate_statistics(const arma::mat& X, const lagged_request& request, hos
       [&](arma::uword s, const double* draws, unsigned w, host& worker_rng) {
         set_worker& worker = *team[w];
         source.make(draws, *worker.surrogate_work, worker.set, worker_rng, worker.earlier);
+        for (arma::uword cell : gaps) worker.set[cell] = missing_value;
         worker.statistics.compute(worker.set, request.surrogates, worker_rng, worker.values.data(),
                                   &worker.earlier);
         store(s, worker.values.data());

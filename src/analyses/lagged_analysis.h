@@ -24,6 +24,10 @@ struct lagged_request {
   std::vector<bool> latent;  // with independent surrogates: the columns given latent-Gaussian ones
   int n_surr = 0;
   int max_iter = 100;
+  // Where X has gaps (missing values, NaN; statistics.gaps set): X with its gaps filled, which
+  // the surrogates are made from; every surrogate set then gets NaN where X has them, so that the
+  // data and every set are compared on the same pairs. Empty without gaps.
+  arma::mat filled;
   // Every set made right after its draws on the calling thread, whatever the host allows: the
   // order of the registered matrix routine for fewer than two series, where a set that fails
   // does so after its own draws only.
@@ -40,8 +44,9 @@ struct lagged_result {
 };
 
 // Refuses items and windows that name a series, lag or group that X and the request do not have,
-// windows without their scores, a negative n_surr and neighbour counts that are not ascending
-// from 1, before anything is drawn.
+// windows without their scores, a negative n_surr, neighbour counts that are not ascending from
+// 1, and a filled series that is not X's shape without NaN or comes without gaps allowed, before
+// anything is drawn.
 void check_request(const arma::mat& X, const lagged_request& request, host& rng);
 
 // The statistics of the data's items (items x statistics), drawing only for ties, items in order;
@@ -51,9 +56,10 @@ arma::mat data_statistics(const arma::mat& X, const lagged_request& request, hos
 
 // Surrogate set by surrogate set: the set's own draws (draws_per_set of the source), then its
 // statistics of the surrogate items, which draw only for ties and are handed to store(set, values)
-// (items x statistics, column-major, then the window statistics), from any thread, once per set. Where no column of X ties (nor
-// holds a NaN), nothing but the sets' draws is drawn and the sets are made on up to rng.threads()
-// threads (draw_then_make), with results and draws that do not depend on the number of threads.
+// (items x statistics, column-major, then the window statistics), from any thread, once per set.
+// Where no column of the series the sets are made from (X, or filled) ties (nor holds a NaN),
+// nothing but the sets' draws is drawn and the sets are made on up to rng.threads() threads
+// (draw_then_make), with results and draws that do not depend on the number of threads.
 using set_store = std::function<void(arma::uword, const double*)>;
 void surrogate_statistics(const arma::mat& X, const lagged_request& request, host& rng,
                           const set_store& store);

@@ -8,7 +8,7 @@ namespace morva {
 void set_statistics::compute(const arma::mat& S, const std::vector<lag_item>& items, host& rng,
                              double* out,
                              const std::vector<const std::vector<arma::uword>*>* earlier) {
-  ranked_.prepare(S, settings_.computes(family::magnitudes), rng, earlier);
+  ranked_.prepare(S, settings_.computes(family::magnitudes), rng, earlier, settings_.gaps);
   const std::vector<arma::uword>& scales = settings_.scales;
   const bool one_count = scales.size() == 1 && scales[0] <= 1;
   // The table pays where it holds several series: one walk then serves four of them at once.
@@ -16,7 +16,8 @@ void set_statistics::compute(const arma::mat& S, const std::vector<lag_item>& it
                                     : scales.back() <= rank_table::max_neighbours &&
                                           scales.size() <= rank_table::max_scales &&
                                           S.n_rows < rank_table::neighbour_max_length;
-  if (!ranked_.any_ties() && table_fits && S.n_cols >= 4) {
+  // Columns with gaps are ranked pair by pair, each pair filtered to its complete pairs.
+  if (!ranked_.any_ties() && !ranked_.any_gaps() && table_fits && S.n_cols >= 4) {
     compute_tie_free(items, rng, out);
   } else {
     compute_pair_by_pair(items, rng, out);
@@ -34,10 +35,12 @@ void set_statistics::compute_pair_by_pair(const std::vector<lag_item>& items, ho
     for (arma::uword i = 0; i < items.size(); ++i) {
       rng.check_interrupt();
       const lag_item& item = items[i];
+      const pair_gaps gaps{ranked_.present(item.lead), ranked_.present(item.follow)};
+      const bool gapped = gaps.lead_present < n || gaps.follow_present < n;
       lag_pair_statistics(ranked_.values(fam, item.lead), ranked_.order(fam, item.lead),
                           ranked_.values(fam, item.follow), ranked_.order(fam, item.follow), n,
                           item.lag, settings_.ties, scales, rng, work_, pair_values_.data(),
-                          !ranked_.any_ties());
+                          !ranked_.any_ties(), gapped ? &gaps : nullptr);
       for (arma::uword s = 0; s < scales.size(); ++s) {
         out[(f * scales.size() + s) * items.size() + i] = pair_values_[s];
       }

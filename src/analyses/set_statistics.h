@@ -34,6 +34,9 @@ struct statistic_settings {
   std::vector<family> families{family::values, family::magnitudes};
   // The statistics over windows of lags, the same for the data and every surrogate set.
   window_settings windows;
+  // Whether the series may have missing values (NaN, gaps): every statistic then uses the pairs
+  // whose members are both present. Without it a NaN fails as in any order.
+  bool gaps = false;
 
   // Statistics per item: column f * scales + s holds families[f] at scales[s].
   arma::uword count() const { return families.size() * scales.size(); }
@@ -46,9 +49,10 @@ class set_statistics {
  public:
   explicit set_statistics(const statistic_settings& settings) : settings_(settings) {}
 
-  // The statistics of items of the series S (n x k, no NaN) into out (items x count(),
-  // column-major), items in order, values family first, every count of a pair from one ordering;
-  // then those of the windows (windows.count() values). earlier as for ranked_series::prepare.
+  // The statistics of items of the series S (n x k, no NaN unless the settings allow gaps) into
+  // out (items x count(), column-major), items in order, values family first, every count of a
+  // pair from one ordering; then those of the windows (windows.count() values). earlier as for
+  // ranked_series::prepare.
   void compute(const arma::mat& S, const std::vector<lag_item>& items, host& rng, double* out,
                const std::vector<const std::vector<arma::uword>*>* earlier = nullptr);
 

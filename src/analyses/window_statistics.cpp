@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace morva {
 
@@ -28,6 +29,19 @@ class rank_counts {
  private:
   std::vector<arma::uword>& tree_;
 };
+
+// The squares of the present scores less their mean, and 0 (their mean) where a score is missing:
+// a product with a missing value then adds nothing to a sum over the pairs.
+void centred_present_squares(const double* scores, arma::uword n, arma::uword present,
+                             double* squares) {
+  double total = 0;
+  for (arma::uword p = 0; p < n; ++p) {
+    squares[p] = scores[p] * scores[p];
+    if (scores[p] == scores[p]) total += squares[p];
+  }
+  const double mean = total / static_cast<double>(present);
+  for (arma::uword p = 0; p < n; ++p) squares[p] = scores[p] == scores[p] ? squares[p] - mean : 0;
+}
 
 // Long series take a while per statistic: look for interrupts every this many points.
 constexpr arma::uword points_between_checks = arma::uword(1) << 16;
@@ -60,18 +74,34 @@ void window_statistics::score_columns(const ranked_series& ranked,
   squares_.set_size(n, k);
   spread_.set_size(k);
   for (arma::uword j = 0; j < k; ++j) {
-    const double* values = ranked.values(family::values, j);
-    const arma::uword* order = ranked.order(family::values, j);
-    for (arma::uword first = 0; first < n;) {
-      arma::uword last = first;
-      while (last + 1 < n && values[order[last + 1]] == values[order[first]]) ++last;
-      const double score = settings.scores[first + last];
-      for (arma::uword p = first; p <= last; ++p) scores_(order[p], j) = score;
-      first = last + 1;
+    score_column(ranked,
+                 settings.column_scores.empty() ? settings.scores : settings.column_scores[j], j);
+    if (ranked.present(j) == n) {
+      squares_.col(j) = arma::square(scores_.col(j));
+      squares_.col(j) -= arma::mean(squares_.col(j));
+    } else {
+      centred_present_squares(scores_.colptr(j), n, ranked.present(j), squares_.colptr(j));
     }
-    squares_.col(j) = arma::square(scores_.col(j));
-    squares_.col(j) -= arma::mean(squares_.col(j));
     spread_[j] = std::sqrt(arma::accu(arma::square(squares_.col(j))));
+  }
+}
+
+// Column j's scores by the mid-ranks of its present values (NaN where it is missing).
+void window_statistics::score_column(const ranked_series& ranked, const std::vector<double>& table,
+                                     arma::uword j) {
+  const arma::uword n = ranked.length();
+  const arma::uword count = ranked.present(j);
+  const double* values = ranked.values(family::values, j);
+  const arma::uword* order = ranked.order(family::values, j);
+  for (arma::uword first = 0; first < count;) {
+    arma::uword last = first;
+    while (last + 1 < count && values[order[last + 1]] == values[order[first]]) ++last;
+    const double score = table[first + last];
+    for (arma::uword p = first; p <= last; ++p) scores_(order[p], j) = score;
+    first = last + 1;
+  }
+  for (arma::uword p = count; p < n; ++p) {
+    scores_(order[p], j) = std::numeric_limits<double>::quiet_NaN();
   }
 }
 
@@ -98,19 +128,29 @@ double window_statistics::largest_skewness(const window_item& item, host& rng) c
   const double* follow = scores_.colptr(item.follow);
   double largest = -1;
   for (arma::uword lag = item.first_lag; lag <= item.last_lag && lag + 2 <= n; ++lag) {
-    const arma::uword m = n - lag;
+    // A change with a missing end is NaN, and is left out of the moments.
+    double count = 0;
     double mean = 0;
-    for (arma::uword t = 0; t < m; ++t) mean += follow[t + lag] - lead[t];
-    mean /= static_cast<double>(m);
+    for (arma::uword t = 0; t + lag < n; ++t) {
+      const double d = follow[t + lag] - lead[t];
+      if (d == d) {
+        mean += d;
+        ++count;
+      }
+    }
+    if (count < 2) continue;
+    mean /= count;
     double second = 0;
     double third = 0;
-    for (arma::uword t = 0; t < m; ++t) {
+    for (arma::uword t = 0; t + lag < n; ++t) {
       const double d = follow[t + lag] - lead[t] - mean;
-      second += d * d;
-      third += d * d * d;
+      if (d == d) {
+        second += d * d;
+        third += d * d * d;
+      }
     }
-    second /= static_cast<double>(m);
-    third /= static_cast<double>(m);
+    second /= count;
+    third /= count;
     // Constant changes have no skewness; they leave the statistic where it was.
     if (second > 0) largest = std::max(largest, std::abs(third) / std::pow(second, 1.5));
   }
@@ -124,20 +164,25 @@ double window_statistics::closeness(const window_item& item, double radius, host
   const arma::uword n = scores_.n_rows;
   const arma::uword lag = item.first_lag;
   if (lag + 2 > n) return rng.na_real();
-  const arma::uword m = n - lag;
   const double* lead = scores_.colptr(item.lead);
   const double* follow = scores_.colptr(item.follow) + lag;
-  // The series' orders give the points' orders by either coordinate without sorting again: the
-  // scores rise with the values, and tied values share a score.
+  // The points whose coordinates are both present, in the order of either coordinate, from the
+  // series' own orders without sorting again: the scores rise with the values, tied values share
+  // a score, and a series with gaps is ordered through its present values.
+  const auto complete = [&](arma::uword t) { return lead[t] == lead[t] && follow[t] == follow[t]; };
   const arma::uword* lead_order = ranked_->order(family::values, item.lead);
   const arma::uword* follow_order = ranked_->order(family::values, item.follow);
   by_lead_.clear();
   by_follow_.clear();
   for (arma::uword p = 0; p < n; ++p) {
-    if (lead_order[p] < m) by_lead_.push_back(lead_order[p]);
-    if (follow_order[p] >= lag) by_follow_.push_back(follow_order[p] - lag);
+    if (lead_order[p] < n - lag && complete(lead_order[p])) by_lead_.push_back(lead_order[p]);
+    if (follow_order[p] >= lag && complete(follow_order[p] - lag)) {
+      by_follow_.push_back(follow_order[p] - lag);
+    }
   }
-  follow_rank_.resize(m);
+  const arma::uword m = by_lead_.size();
+  if (m < 2) return rng.na_real();
+  follow_rank_.resize(n - lag);
   follow_sorted_.resize(m);
   for (arma::uword r = 0; r < m; ++r) {
     follow_sorted_[r] = follow[by_follow_[r]];

@@ -38,6 +38,9 @@ struct window_settings {
   // The normal score of each mid-rank r (1-based; a half where values tie) at scores[2 r - 2], for
   // series of (scores.size() + 1) / 2 values.
   std::vector<double> scores;
+  // Where series have gaps: for each column, the table of its present values' count, as `scores`
+  // is for n; each column is then scored by its ranks among its present values.
+  std::vector<std::vector<double>> column_scores;
   double radius = 1;
 
   // Statistics per set, one per item.
@@ -48,6 +51,8 @@ class window_statistics {
  public:
   // The statistics of the ranked series (their values' orders) into out; NA where a pair has
   // fewer than two points at every lag of its window, or a series' squared scores are constant.
+  // Where the series have gaps, the points are the pairs whose members are both present (the
+  // squared scores count missing ones as their mean, adding nothing to a correlation).
   void compute(const ranked_series& ranked, const window_settings& settings, host& rng,
                double* out);
 
@@ -61,6 +66,7 @@ class window_statistics {
   arma::mat scores_;   // n x k, the normal scores
   arma::mat squares_;  // n x k, the squared scores less their mean
   arma::vec spread_;   // per column, the root sum of squares of squares_
+  void score_column(const ranked_series& ranked, const std::vector<double>& table, arma::uword j);
   std::vector<arma::uword> by_lead_;
   std::vector<arma::uword> by_follow_;
   std::vector<double> follow_sorted_;

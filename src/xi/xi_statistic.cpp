@@ -72,20 +72,43 @@ double xi_from_neighbour_jump_sum(double sum, arma::uword m, arma::uword neighbo
 
 namespace {
 
-// Ranks the later segment follow[lag .. n-1] into work.ranks (by position within it) and returns
-// sum_i l_i (m - l_i) under Chatterjee's rule, or -1 when the segment has no ties or the rule is
-// the position rule (whose ranks are those of a segment without ties). Under the position rule
-// every tie group is shuffled (draws) and the ranks are 1..m; under Chatterjee's rule a member of a
-// tie group gets the number of values <= its own, and nothing is drawn.
-double rank_later_segment(const double* follow, const arma::uword* follow_order, arma::uword n,
-                          arma::uword lag, tie_rule ties, bool tie_free, host& rng,
-                          xi_statistic_workspace& work) {
-  const arma::uword m = n - lag;
-  work.follow_order.resize(m);
-  work.ranks.resize(m);
+inline bool present(double value) {
+  return value == value;
+}
+
+// The pairs t (lead at t, follow at t + lag) by ascending follow value, into work.follow_order:
+// the later segment's positions, or with gaps those whose pair is complete. Returns how many.
+arma::uword order_later_pairs(const double* lead, const arma::uword* follow_order, arma::uword n,
+                              arma::uword lag, const pair_gaps* gaps, host& rng,
+                              xi_statistic_workspace& work) {
+  const arma::uword span = n - lag;
+  work.follow_order.resize(span);
+  arma::uword* order = work.follow_order.data();
+  if (!gaps) {
+    later_segment_order(follow_order, n, lag, order, &rng);
+    return span;
+  }
+  arma::uword k = 0;
+  in_blocks(gaps->follow_present, &rng, [&](arma::uword begin, arma::uword end) {
+    for (arma::uword i = begin; i < end; ++i) {
+      const arma::uword p = follow_order[i];
+      if (p >= lag && present(lead[p - lag])) order[k++] = p - lag;
+    }
+  });
+  return k;
+}
+
+// Ranks the m pairs in work.follow_order by their follow values into work.ranks (by pair
+// position t) and returns sum_i l_i (m - l_i) under Chatterjee's rule, or -1 when the follow
+// values have no ties or the rule is the position rule (whose ranks are those of values without
+// ties). Under the position rule every tie group is shuffled (draws) and the ranks are 1..m; under
+// Chatterjee's rule a member of a tie group gets the number of values <= its own, and nothing is
+// drawn.
+double rank_later_pairs(const double* follow, arma::uword n, arma::uword lag, arma::uword m,
+                        tie_rule ties, bool tie_free, host& rng, xi_statistic_workspace& work) {
+  work.ranks.resize(n - lag);
   arma::uword* order = work.follow_order.data();
   arma::uword* ranks = work.ranks.data();
-  later_segment_order(follow_order, n, lag, order, &rng);
   const auto rank_by_order = [&]() {
     in_blocks(m, &rng, [&](arma::uword begin, arma::uword end) {
       for (arma::uword j = begin; j < end; ++j) ranks[order[j]] = j + 1;
@@ -123,20 +146,31 @@ double rank_later_segment(const double* follow, const arma::uword* follow_order,
   return tied && ties == tie_rule::chatterjee ? spread : -1.0;
 }
 
-// The earlier segment lead[0 .. m-1] in x-order: its positions by ascending value, each tie group
-// shuffled under Chatterjee's rule.
-void order_earlier_segment(const double* lead, const arma::uword* lead_order, arma::uword n,
-                           arma::uword m, tie_rule ties, bool tie_free, host& rng,
-                           xi_statistic_workspace& work) {
+// The m pairs in x-order: their positions t by ascending lead value, each tie group shuffled
+// under Chatterjee's rule.
+void order_earlier_pairs(const double* lead, const arma::uword* lead_order, const double* follow,
+                         arma::uword n, arma::uword lag, arma::uword m, tie_rule ties,
+                         bool tie_free, const pair_gaps* gaps, host& rng,
+                         xi_statistic_workspace& work) {
+  const arma::uword span = n - lag;
   work.lead_sequence.resize(m);
   arma::uword* sequence = work.lead_sequence.data();
   arma::uword k = 0;
-  in_blocks(n, &rng, [&](arma::uword begin, arma::uword end) {
-    for (arma::uword i = begin; i < end; ++i) {
-      const arma::uword p = lead_order[i];
-      if (p < m) sequence[k++] = p;
-    }
-  });
+  if (gaps) {
+    in_blocks(gaps->lead_present, &rng, [&](arma::uword begin, arma::uword end) {
+      for (arma::uword i = begin; i < end; ++i) {
+        const arma::uword p = lead_order[i];
+        if (p < span && present(follow[p + lag])) sequence[k++] = p;
+      }
+    });
+  } else {
+    in_blocks(n, &rng, [&](arma::uword begin, arma::uword end) {
+      for (arma::uword i = begin; i < end; ++i) {
+        const arma::uword p = lead_order[i];
+        if (p < span) sequence[k++] = p;
+      }
+    });
+  }
   if (ties != tie_rule::chatterjee || tie_free) return;
   shuffle_tie_groups(
       sequence, m,
@@ -148,15 +182,17 @@ void order_earlier_segment(const double* lead, const arma::uword* lead_order, ar
 void lag_pair_statistics(const double* lead, const arma::uword* lead_order, const double* follow,
                          const arma::uword* follow_order, arma::uword n, arma::uword lag,
                          tie_rule ties, const std::vector<arma::uword>& scales, host& rng,
-                         xi_statistic_workspace& work, double* out, bool tie_free) {
-  const arma::uword m = n - lag;
+                         xi_statistic_workspace& work, double* out, bool tie_free,
+                         const pair_gaps* gaps) {
+  const arma::uword m =
+      n - lag < 2 ? 0 : order_later_pairs(lead, follow_order, n, lag, gaps, rng, work);
   if (m < 2) {
     std::fill(out, out + scales.size(), rng.na_real());
     return;
   }
 
-  const double spread = rank_later_segment(follow, follow_order, n, lag, ties, tie_free, rng, work);
-  order_earlier_segment(lead, lead_order, n, m, ties, tie_free, rng, work);
+  const double spread = rank_later_pairs(follow, n, lag, m, ties, tie_free, rng, work);
+  order_earlier_pairs(lead, lead_order, follow, n, lag, m, ties, tie_free, gaps, rng, work);
   work.in_x_order.resize(m);
   in_blocks(m, &rng, [&](arma::uword begin, arma::uword end) {
     for (arma::uword k = begin; k < end; ++k) {

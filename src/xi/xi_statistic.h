@@ -31,6 +31,15 @@ struct xi_statistic_workspace {
   std::vector<std::uint32_t> in_x_order;   // the ranks gathered in x-order
 };
 
+// The counts of present values of a lag pair's two series where they have missing values (NaN):
+// their orders then hold the present positions by ascending value, then the missing ones, and the
+// statistic uses the pairs (lead at t, follow at t + lag) whose members are both present. Filtering
+// the orders to those pairs gives their stable order, as filtering to a segment does.
+struct pair_gaps {
+  arma::uword lead_present;
+  arma::uword follow_present;
+};
+
 // The statistic of the lag pair (lead[0 .. n-1-lag], follow[lag .. n-1]): how far follow, lag steps
 // later, is a function of lead now. lead_order and follow_order are the stable orders of the two
 // whole series (n values each, no NaN); lag <= n. NA, without drawing, when the segments have fewer
@@ -40,7 +49,9 @@ struct xi_statistic_workspace {
 // M = 1); under Chatterjee's rule those of ranking the earlier segment with
 // rank_random_ties_r_sync, whose order of ranks is the x-order: each tie group of the earlier
 // segment, in ascending order of value, shuffled as that ranking shuffles it. tie_free says that
-// neither whole series has two equal values, which spares looking for tie groups.
+// neither whole series has two equal values, which spares looking for tie groups. With gaps (lead
+// and follow given), the pairs are those whose members are both present, and the statistic is
+// what the copied pairs give, with the same draws.
 double lag_pair_statistic(const double* lead, const arma::uword* lead_order, const double* follow,
                           const arma::uword* follow_order, arma::uword n, arma::uword lag,
                           const xi_settings& settings, host& rng, xi_statistic_workspace& work,
@@ -53,7 +64,8 @@ double lag_pair_statistic(const double* lead, const arma::uword* lead_order, con
 void lag_pair_statistics(const double* lead, const arma::uword* lead_order, const double* follow,
                          const arma::uword* follow_order, arma::uword n, arma::uword lag,
                          tie_rule ties, const std::vector<arma::uword>& scales, host& rng,
-                         xi_statistic_workspace& work, double* out, bool tie_free = false);
+                         xi_statistic_workspace& work, double* out, bool tie_free = false,
+                         const pair_gaps* gaps = nullptr);
 
 // 1 - 3 sum / ((m + 1) * sum_d (m - d)), d = 1..neighbours: the boosted xi of a pair of m-value
 // segments without ties whose jump sum is sum.

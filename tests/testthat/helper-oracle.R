@@ -64,10 +64,11 @@ xi_routine <- function(x, y) .Call("_morva_xi_coefficient_export", x, y, PACKAGE
 
 # The xi statistic of the R face, read plainly: Chatterjee's tie rule (ties in x broken by the
 # order of rank_ties_oracle(x), y entering through r = #{y_j <= y_i} and l = #{y_j >= y_i}) or the
-# position rule, with the jumps to the M right nearest neighbours in x-order.
+# position rule, with the jumps to the M right nearest neighbours in x-order; one value per count
+# of `neighbours`, all from one ordering.
 xi_rule_oracle <- function(x, y, ties = "chatterjee", neighbours = 1) {
   n <- length(x)
-  if (n < 2) return(NA_real_)
+  if (n < 2) return(rep(NA_real_, length(neighbours)))
   if (ties == "position") {
     r <- rank_ties_oracle(y)
     o <- order(x + 0)
@@ -76,18 +77,20 @@ xi_rule_oracle <- function(x, y, ties = "chatterjee", neighbours = 1) {
     r <- rank(y, ties.method = "max")
   }
   s <- as.double(r[o])
-  m <- min(neighbours, n - 1)
-  jumps <- sum(vapply(seq_len(m), function(d) sum(abs(s[(d + 1):n] - s[seq_len(n - d)])), 0))
-  pairs <- m * n - m * (m + 1) / 2
-  if (ties == "position" || !anyDuplicated(y)) {
-    if (m == 1) return(1 - (jumps * 3) / (n * n - 1))
-    return(1 - (3 * jumps) / ((n + 1) * pairs))
-  }
-  l <- rank(-y, ties.method = "max")
-  spread <- sum(l * (n - l))
-  if (spread == 0) return(NA_real_)
-  if (m == 1) return(1 - n * jumps / (2 * spread))
-  1 - jumps * n * (n - 1) / (2 * spread * pairs)
+  vapply(neighbours, function(m) {
+    m <- min(m, n - 1)
+    jumps <- sum(vapply(seq_len(m), function(d) sum(abs(s[(d + 1):n] - s[seq_len(n - d)])), 0))
+    pairs <- m * n - m * (m + 1) / 2
+    if (ties == "position" || !anyDuplicated(y)) {
+      if (m == 1) return(1 - (jumps * 3) / (n * n - 1))
+      return(1 - (3 * jumps) / ((n + 1) * pairs))
+    }
+    l <- rank(-y, ties.method = "max")
+    spread <- sum(l * (n - l))
+    if (spread == 0) return(NA_real_)
+    if (m == 1) return(1 - n * jumps / (2 * spread))
+    1 - jumps * n * (n - 1) / (2 * spread * pairs)
+  }, numeric(1))
 }
 
 # Magnitude keys read plainly: twice the distance of the average rank from the middle, the upper
@@ -109,6 +112,29 @@ lagged_statistics_oracle <- function(S, items, ties, neighbours, magnitudes) {
       xi_rule_oracle(F[seq_len(n - lag), items[i, 1]], F[(lag + 1):n, items[i, 2]], ties,
                      neighbours)
     }, numeric(1))
+  }))
+}
+
+# The same with gaps (NA in S): each item over the pairs whose members are both present, the
+# magnitudes being those of each column's present values; every count of `neighbours` per item
+# (items x counts per family, column-major), as the native analysis lays them out.
+gapped_statistics_oracle <- function(S, items, ties, neighbours, magnitudes) {
+  present_keys <- function(v) {
+    v[!is.na(v)] <- magnitude_keys_oracle(v[!is.na(v)])
+    v
+  }
+  families <- list(S)
+  if (magnitudes) families[[2]] <- apply(S, 2, present_keys)
+  n <- nrow(S)
+  unlist(lapply(families, function(F) {
+    per_item <- lapply(seq_len(nrow(items)), function(i) {
+      lag <- items[i, 3]
+      a <- F[seq_len(n - lag), items[i, 1]]
+      b <- F[(lag + 1):n, items[i, 2]]
+      both <- !is.na(a) & !is.na(b)
+      xi_rule_oracle(a[both], b[both], ties, neighbours)
+    })
+    as.vector(do.call(rbind, per_item))
   }))
 }
 

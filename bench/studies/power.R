@@ -300,7 +300,9 @@ cross_goal <- function(i) {
 
 # The tables in markdown; with_goals adds the goal each row is held to.
 report <- function(with_goals) {
-  out <- sprintf("Rejection rates at 5 %%, %d surrogates; `reps` replications a row.", n_surr)
+  out <- sprintf(paste("Rejection rates at 5 %%, %d surrogates; `reps` replications a row, the",
+                       "r-th of model i at length n simulated after set.seed(10000 n + 1000 i + r)",
+                       "(cross pairs: i = 101 to 106) and tested from that seed + 500000."), n_surr)
   if (!is.null(table)) {
     columns <- c("surrogate", "xi_only", "residual", paste0(peer_names, "_z"))
     out <- c(out, "",

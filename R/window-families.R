@@ -1,7 +1,7 @@
 # The families over a window of lags: statistics of a pair of series (a series and itself, or a
 # lead and a follow) that see weak dependence spread over many lags at once, where xi, built to see
 # any dependence at one lag, is slow (its detection boundary is n^(-1/4) where correlations reach
-# n^(-1/2)). Both are functions of the normal scores, so the analyses stay invariant under monotone
+# n^(-1/2)). All are functions of the normal scores, so the analyses stay invariant under monotone
 # transforms; each is one more family of the global test (bench/studies/volatility-families.R).
 #
 #   squares  the Pearson correlations of the squared normal scores of the lead at t and the follow

@@ -51,15 +51,20 @@ constexpr arma::uword points_between_checks = arma::uword(1) << 16;
 void window_statistics::compute(const ranked_series& ranked, const window_settings& settings,
                                 host& rng, double* out) {
   if (settings.count() == 0) return;
-  ranked_ = &ranked;
   score_columns(ranked, settings);
   for (arma::uword i = 0; i < settings.items.size(); ++i) {
     rng.check_interrupt();
     const window_item& item = settings.items[i];
     switch (item.of) {
-      case window_family::squares: out[i] = squares_sum(item, rng); break;
-      case window_family::closeness: out[i] = closeness(item, settings.radius, rng); break;
-      case window_family::reversal: out[i] = largest_skewness(item, rng); break;
+      case window_family::squares:
+        out[i] = squares_sum(item, rng);
+        break;
+      case window_family::closeness:
+        out[i] = closeness(ranked, item, settings.radius, rng);
+        break;
+      case window_family::reversal:
+        out[i] = largest_skewness(item, rng);
+        break;
     }
   }
 }
@@ -160,7 +165,8 @@ double window_statistics::largest_skewness(const window_item& item, host& rng) c
 // The points (lead at t, follow at t + lag), t < m, are taken in the order of their first
 // coordinate, keeping those within the radius of it in a window; the window's second coordinates
 // are counted by rank, so the close pairs are found in O(m log m) rather than by comparing all.
-double window_statistics::closeness(const window_item& item, double radius, host& rng) {
+double window_statistics::closeness(const ranked_series& ranked, const window_item& item,
+                                    double radius, host& rng) {
   const arma::uword n = scores_.n_rows;
   const arma::uword lag = item.first_lag;
   if (lag + 2 > n) return rng.na_real();
@@ -170,8 +176,8 @@ double window_statistics::closeness(const window_item& item, double radius, host
   // series' own orders without sorting again: the scores rise with the values, tied values share
   // a score, and a series with gaps is ordered through its present values.
   const auto complete = [&](arma::uword t) { return lead[t] == lead[t] && follow[t] == follow[t]; };
-  const arma::uword* lead_order = ranked_->order(family::values, item.lead);
-  const arma::uword* follow_order = ranked_->order(family::values, item.follow);
+  const arma::uword* lead_order = ranked.order(family::values, item.lead);
+  const arma::uword* follow_order = ranked.order(family::values, item.follow);
   by_lead_.clear();
   by_follow_.clear();
   for (arma::uword p = 0; p < n; ++p) {

@@ -59,10 +59,9 @@ class window_statistics {
  private:
   void score_columns(const ranked_series& ranked, const window_settings& settings);
   double squares_sum(const window_item& item, host& rng) const;
-  double closeness(const window_item& item, double radius, host& rng);
+  double closeness(const ranked_series& ranked, const window_item& item, double radius, host& rng);
   double largest_skewness(const window_item& item, host& rng) const;
 
-  const ranked_series* ranked_ = nullptr;  // the series of the current compute()
   arma::mat scores_;   // n x k, the normal scores
   arma::mat squares_;  // n x k, the squared scores less their mean
   arma::vec spread_;   // per column, the root sum of squares of squares_

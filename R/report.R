@@ -64,9 +64,7 @@ tested_line <- function(settings) {
   parts <- vapply(names(settings$neighbours), function(f) {
     sprintf("%s at M = %s", f, paste(settings$neighbours[[f]], collapse = " and "))
   }, "")
-  windows <- c(squares = sprintf("squared normal scores over lags 1 to %d", window_lags),
-               bds = "BDS correlation integral", reversal = "time reversal")[
-                 settings$portmanteau_families]
+  windows <- window_labels[settings$portmanteau_families, "tested"]
   sprintf("Tested in one global test: boosted xi with M nearest neighbours, %s",
           paste(c(parts, windows), collapse = "; "))
 }

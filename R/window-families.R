@@ -50,12 +50,25 @@ window_layout <- function(fams, lead, follow) {
              stringsAsFactors = FALSE)
 }
 
-window_name <- function(family) {
-  unname(c(squares = sprintf("squared normal scores summed over lags 1 to %d", window_lags),
-           bds = sprintf("BDS correlation integral, m = 2, radius %s", format(closeness_radius)),
-           reversal = sprintf("time reversal, largest skewness of changes over lags 1 to %d",
-                              reversal_lags))[family])
-}
+# How each family is named where results speak of it: in `tests` and the surrogates' maxima
+# (`test`), in the "Tested in" line (`tested`), on its printed line for one series (`printed`; the
+# squares have lines of their own, per direction) and in the answer of the global test (`short`).
+window_labels <- data.frame(
+  row.names = window_families,
+  test = c(sprintf("squared normal scores summed over lags 1 to %d", window_lags),
+           sprintf("BDS correlation integral, m = 2, radius %s", format(closeness_radius)),
+           sprintf("time reversal, largest skewness of changes over lags 1 to %d", reversal_lags)),
+  tested = c(sprintf("squared normal scores over lags 1 to %d", window_lags),
+             "BDS correlation integral", "time reversal"),
+  printed = c(NA,
+              sprintf("BDS correlation integral (m = 2, radius %s)", format(closeness_radius)),
+              sprintf("Time reversal (largest |skewness| of the changes, lags 1 to %d)",
+                      reversal_lags)),
+  short = c("squared scores over lags", "BDS", "time reversal"),
+  stringsAsFactors = FALSE
+)
+
+window_name <- function(family) window_labels[family, "test"]
 
 # The normal score of every half rank of n values: qnorm(r / (n + 1)) at r = 1, 1.5, ..., n.
 normal_score_table <- function(n) stats::qnorm(seq(2, 2 * n) / 2 / (n + 1))
@@ -107,11 +120,7 @@ window_lines <- function(x, declared_only = FALSE) {
   squares <- sprintf("%s over lags 1 to %d (sum of %s)",
                      ifelse(across, "squared normal scores", "Squared normal scores"), window_lags,
                      ifelse(across, "cross-correlations", "autocorrelations"))
-  others <- c(bds = sprintf("BDS correlation integral (m = 2, radius %s)",
-                            format(closeness_radius)),
-              reversal = sprintf("Time reversal (largest |skewness| of the changes, lags 1 to %d)",
-                                 reversal_lags))
-  what <- ifelse(w$family == "squares", squares, others[w$family])
+  what <- ifelse(w$family == "squares", squares, window_labels[w$family, "printed"])
   sprintf("%s%s: %s, p = %s%s", ifelse(across, paste0(w$lead, " -> ", w$follow, ", "), ""),
           what, fmt(w$statistic), fmt(w$p_adjusted), ifelse(w$significant, " *", ""))
 }
@@ -121,7 +130,6 @@ declared_windows <- function(x) {
   w <- x$windows
   if (is.null(w) || !any(w$significant)) return(character())
   w <- w[w$significant, , drop = FALSE]
-  short <- c(squares = "squared scores over lags", bds = "BDS",
-             reversal = "time reversal")[w$family]
+  short <- window_labels[w$family, "short"]
   unique(ifelse(w$lead == w$follow, short, paste0(w$lead, " -> ", w$follow, ", ", short)))
 }

@@ -53,6 +53,7 @@
 
 script_dir <- dirname(sub("^--file=", "", grep("^--file=", commandArgs(), value = TRUE)))
 source(file.path(script_dir, "simulate.R"))
+source(file.path(script_dir, "candidate-families.R"))
 
 args <- commandArgs(trailingOnly = TRUE)
 options_given <- startsWith(args, "--")
@@ -149,18 +150,6 @@ rank_reversal <- function(Z) {
 }
 candidates <- list(skew1 = skewness_over(1), skew5 = skewness_over(1:5), rank1 = rank_reversal)
 
-normal_scores <- function(x) stats::qnorm(rank(x, ties.method = "average") / (length(x) + 1))
-mc_p <- function(observed, null) (1 + sum(null >= observed)) / (length(null) + 1)
-
-# Today's families as test_families() takes them: each row of a$tests is one family, its largest
-# statistic all the global test uses of it; a$null$max holds the surrogate maxima, a column per
-# row of a$tests.
-todays_families <- function(a) {
-  null_max <- matrix(a$null$max, nrow = n_surr)
-  if (ncol(null_max) != nrow(a$tests)) stop("a$null$max does not match a$tests")
-  list(statistics = as.list(a$tests$largest),
-       null_max = lapply(seq_len(ncol(null_max)), function(f) null_max[, f]))
-}
 
 one_replication <- function(model, index, n, end_match, rep) {
   seed <- 10000 * n + 1000 * index + rep
@@ -168,16 +157,10 @@ one_replication <- function(model, index, n, end_match, rep) {
   x <- model$make(n)
   set.seed(seed + 500000)
   a <- morva::xi_acf(x, n_surr = n_surr, end_match = end_match)
-  z <- normal_scores(x[a$settings$rows])
-  set.seed(seed + 500000)
-  S <- morva::iaaft(z, n_surr)
-  lag1 <- vapply(seq_len(n_surr), function(j) morva::xi_cor(S[-nrow(S), j], S[-1, j]), 0)
-  if (max(abs(lag1 - a$null$pointwise[1, "values", ])) > 1e-12) {
-    stop("surrogates differ from xi_acf's")
-  }
-  today <- todays_families(a)
-  p_today <- morva:::test_families(today$statistics, today$null_max, level)$p_global
-  if (p_today != a$p_global) stop("today's global test not reproduced")
+  pool <- analysis_pool(a, x, seed + 500000, n_surr, level)
+  z <- pool$z
+  S <- pool$S
+  today <- pool$today
   on_data <- vapply(candidates, function(f) f(matrix(z)), 0)
   on_surrogates <- vapply(candidates, function(f) f(S), numeric(n_surr))
   alone <- vapply(names(candidates), function(k) mc_p(on_data[k], on_surrogates[, k]), 0)
@@ -208,24 +191,9 @@ elapsed <- as.numeric(Sys.time() - started, units = "secs")
 # Time of the candidates on 99 surrogates against the analysis itself, on one sawtooth series.
 timing <- do.call(rbind, lapply(c(300, 2000), function(n) {
   set.seed(n)
-  x <- models[["21"]]$make(n)
-  S <- morva::iaaft(normal_scores(x), n_surr)
-  time_of <- function(f) {
-    times <- 3
-    as.numeric(system.time(for (i in seq_len(times)) f())["elapsed"]) / times
-  }
-  data.frame(n = n, xi_acf = time_of(function() morva::xi_acf(x, n_surr = n_surr)),
-             t(vapply(candidates, function(f) time_of(function() f(S)), 0)))
+  time_candidates(models[["21"]]$make(n), candidates, n_surr, times = 3)
 }))
 
-format_table <- function(d) {
-  cells <- vapply(d, function(col) if (is.numeric(col)) formatC(col, format = "fg", digits = 3)
-                  else as.character(col), character(nrow(d)))
-  cells <- matrix(cells, nrow = nrow(d))
-  c(paste0("| ", paste(names(d), collapse = " | "), " |"),
-    paste0("|", paste(rep("---", ncol(d)), collapse = "|"), "|"),
-    apply(cells, 1, function(r) paste0("| ", paste(r, collapse = " | "), " |")))
-}
 show <- t(table[-(1:3)])
 colnames(show) <- table$row
 shown <- data.frame(test = rownames(show), round(show, 2), check.names = FALSE)

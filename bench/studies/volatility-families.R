@@ -40,6 +40,7 @@
 
 script_dir <- dirname(sub("^--file=", "", grep("^--file=", commandArgs(), value = TRUE)))
 source(file.path(script_dir, "simulate.R"))
+source(file.path(script_dir, "candidate-families.R"))
 suppressPackageStartupMessages(library(tseries))
 
 args <- commandArgs(trailingOnly = TRUE)
@@ -133,7 +134,6 @@ candidates <- list(sq5 = squares_acf_sum(5), sq10 = squares_acf_sum(10),
 # Pairs of candidates tried together with today's families.
 pairs_tried <- list(c("sq10", "bds"), c("hong20", "bds"), c("sq5", "mag10"))
 
-normal_scores <- function(x) stats::qnorm(rank(x, ties.method = "average") / (length(x) + 1))
 ar_residuals <- function(x) {
   fit <- stats::ar(x, method = "yule-walker")
   stats::na.omit(as.numeric(fit$resid))
@@ -145,14 +145,6 @@ peers <- function(x) {
     bds = tseries::bds.test(r, m = 2, eps = stats::sd(r))$p.value[1])
 }
 
-mc_p <- function(observed, null) (1 + sum(null >= observed)) / (length(null) + 1)
-
-# Today's families as test_families() takes them, from an xi_acf result: each family's largest
-# statistic (all the global test uses of it) and its surrogate maxima.
-todays_families <- function(a) {
-  list(statistics = as.list(a$tests$largest),
-       null_max = lapply(seq_len(ncol(a$null$max)), function(f) a$null$max[, f]))
-}
 
 one_replication <- function(model, index, n, rep) {
   seed <- 10000 * n + 1000 * index + rep
@@ -160,16 +152,10 @@ one_replication <- function(model, index, n, rep) {
   x <- model$make(n)
   set.seed(seed + 500000)
   a <- morva::xi_acf(x, n_surr = n_surr)
-  z <- normal_scores(x[a$settings$rows])
-  set.seed(seed + 500000)
-  S <- morva::iaaft(z, n_surr)
-  lag1 <- vapply(seq_len(n_surr), function(j) morva::xi_cor(S[-nrow(S), j], S[-1, j]), 0)
-  if (max(abs(lag1 - a$null$pointwise[1, "values", ])) > 1e-12) {
-    stop("surrogates differ from xi_acf's")
-  }
-  today <- todays_families(a)
-  p_today <- morva:::test_families(today$statistics, today$null_max, level)$p_global
-  if (abs(p_today - a$p_global) > 1e-12) stop("today's global test not reproduced")
+  pool <- analysis_pool(a, x, seed + 500000, n_surr, level)
+  z <- pool$z
+  S <- pool$S
+  today <- pool$today
   on_data <- vapply(candidates, function(f) f(matrix(z)), 0)
   on_surrogates <- vapply(candidates, function(f) f(S), numeric(n_surr))
   alone <- vapply(names(candidates), function(k) mc_p(on_data[k], on_surrogates[, k]), 0)
@@ -206,25 +192,9 @@ elapsed <- as.numeric(Sys.time() - started, units = "secs")
 # Time of the candidates against the analysis itself, on one GARCH series of each length.
 timing <- do.call(rbind, lapply(c(200, 500), function(n) {
   set.seed(n)
-  x <- models[["8"]]$make(n)
-  z <- normal_scores(x)
-  S <- morva::iaaft(z, n_surr)
-  time_of <- function(f) {
-    times <- 5
-    as.numeric(system.time(for (i in seq_len(times)) f())["elapsed"]) / times
-  }
-  data.frame(n = n, xi_acf = time_of(function() morva::xi_acf(x, n_surr = n_surr)),
-             t(vapply(candidates, function(f) time_of(function() f(S)), 0)))
+  time_candidates(models[["8"]]$make(n), candidates, n_surr, times = 5)
 }))
 
-format_table <- function(d) {
-  cells <- vapply(d, function(col) if (is.numeric(col)) formatC(col, format = "fg", digits = 3)
-                  else as.character(col), character(nrow(d)))
-  cells <- matrix(cells, nrow = nrow(d))
-  c(paste0("| ", paste(names(d), collapse = " | "), " |"),
-    paste0("|", paste(rep("---", ncol(d)), collapse = "|"), "|"),
-    apply(cells, 1, function(r) paste0("| ", paste(r, collapse = " | "), " |")))
-}
 show <- t(table[-(1:4)])
 colnames(show) <- paste0(table$model, ", n=", table$n)
 shown <- data.frame(test = rownames(show), round(show, 2), check.names = FALSE)

@@ -191,10 +191,10 @@ SEXP lagged_analysis_cpp(SEXP X, Rcpp::List items, Rcpp::List settings, int n_su
   }
   r_host host(static_cast<unsigned>(threads), progress);
   const morva::lagged_result result = morva::lagged_analysis(values, request, host);
-  return protected_r_list({"empirical", "every", "maxima", "window_empirical", "window_every",
-                           "rounds", "discrepancy"},
-                          result.empirical, result.every, result.maxima, result.window_empirical,
-                          result.window_every, result.rounds, result.discrepancy);
+  return protected_r_list(
+      {"empirical", "every", "maxima", "window_empirical", "window_every", "rounds", "discrepancy"},
+      result.empirical, result.every, result.maxima, result.window_empirical, result.window_every,
+      result.rounds, result.discrepancy);
 }
 
 // iaaft()'s surrogates under a refinement rule, with every surrogate's rounds and discrepancy. With

@@ -79,8 +79,7 @@ void check_request(const arma::mat& X, const lagged_request& request, host& rng)
           "take.");
     }
   }
-  if (windows.count() > 0 &&
-      (windows.scores.size() + 1 != 2 * X.n_rows || !(windows.radius > 0))) {
+  if (windows.count() > 0 && (windows.scores.size() + 1 != 2 * X.n_rows || !(windows.radius > 0))) {
     rng.stop("C++ Error: the windows' scores must be given for every half rank, with a radius.");
   }
   if (!request.latent.empty() &&

@@ -61,9 +61,10 @@ arma::mat data_statistics(const arma::mat& X, const lagged_request& request, hos
 // Surrogate set by surrogate set: the set's own draws (draws_per_set of the source), then its
 // statistics of the surrogate items, which draw only for ties and are handed to store(set, values)
 // (items x statistics, column-major, then the window statistics, then under record_refinement
-// every series' rounds and every series' discrepancy), from any thread, once per set. Where no column of X ties (nor
-// holds a NaN), nothing but the sets' draws is drawn and the sets are made on up to rng.threads()
-// threads (draw_then_make), with results and draws that do not depend on the number of threads.
+// every series' rounds and every series' discrepancy), from any thread, once per set. Where no
+// column of X ties (nor holds a NaN), nothing but the sets' draws is drawn and the sets are made on
+// up to rng.threads() threads (draw_then_make), with results and draws that do not depend on the
+// number of threads.
 using set_store = std::function<void(arma::uword, const double*)>;
 void surrogate_statistics(const arma::mat& X, const lagged_request& request, host& rng,
                           const set_store& store);

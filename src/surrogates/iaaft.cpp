@@ -57,22 +57,27 @@ void refine_iaaft(const arma::vec& sorted_values, const arma::vec& target_amplit
   // The first iterate is unrelated to the last surrogate's: its order is found afresh.
   work.order.continues = false;
   work.order.scratch.interrupts = &rng;
+  // Under a rank share each round remaps into `next`, free until the adjustment, so that the last
+  // round's remap is still in `remapped` to be compared with.
   const bool by_ranks = rule.rank_share > 0.0;
+  arma::vec& remap_into = by_ranks ? work.next : work.remapped;
   int rounds = 0;
   for (int iteration = 1; iteration <= rule.max_iter; ++iteration) {
     rng.check_interrupt();
-    const bool moved = rank_order_remap(work.adjusted, *refined_values, work.remapped, work.order);
+    const bool moved = rank_order_remap(work.adjusted, *refined_values, remap_into, work.order);
     rounds = iteration;
     // An order found again remaps to the values whose adjustment the iterate already is: the
     // next one would equal it bit for bit (a change of 0), so the transforms are spared.
     if (!moved) break;
-    if (by_ranks && iteration > 1 && too_few_moved(work.remapped, work.previous, rule.rank_share)) {
-      break;
+    if (by_ranks) {
+      const bool too_few =
+          iteration > 1 && too_few_moved(work.next, work.remapped, rule.rank_share);
+      work.remapped.swap(work.next);
+      if (too_few) break;
     }
     adjust_amplitudes(work.remapped, target_amplitudes, work.plan, work.next);
     const double change = largest_change(work.next, work.adjusted) / scale;
     work.adjusted.swap(work.next);
-    if (by_ranks) work.previous.swap(work.remapped);
     if (change < iaaft_tolerance) break;
   }
 

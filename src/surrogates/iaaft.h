@@ -34,7 +34,6 @@ struct iaaft_workspace {
   arma::vec adjusted;
   arma::vec next;
   arma::vec remapped;
-  arma::vec previous;       // the last round's remap, under a rank_share
   arma::vec scaled_values;  // the series' values scaled by transform_scale, when that is not 1
   remap_buffer order;
 

@@ -28,7 +28,8 @@ double unscaled_change(miaaft_workspace& work) {
   return change;
 }
 
-// Column j's remap of the round into work.remapped; whether it moved (surrogates/rank_order_remap.h).
+// Column j's remap of the round into work.remapped; whether it moved
+// (surrogates/rank_order_remap.h).
 bool remap_column(miaaft_workspace& work, arma::mat& refined_values, arma::uword j, host& rng) {
   rng.check_interrupt();
   return rank_order_remap(column_of(work.adjusted, j), column_of(refined_values, j), work.remapped,
@@ -130,7 +131,8 @@ void refine_miaaft(miaaft_workspace& work, const arma::vec& phases, arma::mat& o
       if (remap_every_column(work, refined_values, rule.rank_share, iteration == 1, moved, rng)) {
         break;
       }
-      for (arma::uword j = 0; j < k; ++j) next_iterate(work, j, moved[j], column_of(work.previous, j));
+      for (arma::uword j = 0; j < k; ++j)
+        next_iterate(work, j, moved[j], column_of(work.previous, j));
     } else {
       for (arma::uword j = 0; j < k; ++j) {
         next_iterate(work, j, remap_column(work, refined_values, j, rng), work.remapped);

@@ -170,9 +170,9 @@ TEST(LaggedAnalysis, EverySetRecordsItsRefinementWhateverTheThreads) {
   request.max_iter = 30;
   request.rank_share = 0.01;
   request.record_refinement = true;
-  for (const morva::null_kind kind : {morva::null_kind::independent,
-                                      morva::null_kind::shared_phases,
-                                      morva::null_kind::permutation}) {
+  for (const morva::null_kind kind :
+       {morva::null_kind::independent, morva::null_kind::shared_phases,
+        morva::null_kind::permutation}) {
     request.null = kind;
     const std::vector<double> draws = uniform_draws(gen, 200 * 3 * 7);
     scripted_host one(draws);
@@ -180,7 +180,8 @@ TEST(LaggedAnalysis, EverySetRecordsItsRefinementWhateverTheThreads) {
     ASSERT_EQ(alone.rounds.n_rows, 3u);
     ASSERT_EQ(alone.rounds.n_cols, 7u);
     if (kind == morva::null_kind::permutation) {
-      EXPECT_TRUE(alone.rounds.has_nan() && arma::all(arma::vectorise(alone.rounds != alone.rounds)));
+      EXPECT_TRUE(alone.rounds.has_nan() &&
+                  arma::all(arma::vectorise(alone.rounds != alone.rounds)));
       continue;
     }
     EXPECT_TRUE(arma::all(arma::vectorise(alone.rounds >= 2 && alone.rounds <= 30)));

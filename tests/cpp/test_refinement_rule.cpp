@@ -119,8 +119,8 @@ TEST(RefinementRule, RankShareStopsAtTheFirstRoundThatMovesTooFewValues) {
 }
 
 TEST(RefinementRule, ShortAndConstantSeriesUnderARankShare) {
-  for (const arma::vec& x : {arma::vec{4.5}, arma::vec(6, arma::fill::value(2.0)),
-                             arma::vec{1.0, 2.0}}) {
+  for (const arma::vec& x :
+       {arma::vec{4.5}, arma::vec(6, arma::fill::value(2.0)), arma::vec{1.0, 2.0}}) {
     const refined by_ranks = refine(x, phases_of(x.n_elem), {50, 0.5});
     EXPECT_TRUE(arma::all(arma::sort(by_ranks.surrogate) == arma::sort(x)));
     EXPECT_GE(by_ranks.record.rounds, 1);

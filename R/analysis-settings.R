@@ -3,6 +3,7 @@
 #
 # An analysis' settings are a list with these fields:
 #   n, max_lag, n_surr, max_iter, alpha   the time points given and the checked counts
+#   rank_tolerance                        the refinement's stopping share (?iaaft)
 #   ties, surrogate_scale, backend        the choices, matched against `analysis_choices`
 #   end_match, magnitudes, portmanteau    the flags
 #   families                              the families of statistics computed (`families`)
@@ -50,6 +51,7 @@ most_neighbours <- function() native_limits_cpp()[["neighbours"]]
 open_analysis <- function(call, M, args, serial, arg, extra = list()) {
   s <- check_analysis_settings(nrow(M), args$max_lag, args$n_surr, args$max_iter, args$alpha,
                                if (serial) 1 else 0, arg[1], call)
+  s$rank_tolerance <- check_rank_tolerance(args$rank_tolerance, call)
   s$magnitudes <- check_flag(args$magnitudes, "magnitudes", call)
   s$families <- if (s$magnitudes) families else setdiff(families, "magnitudes")
   s$portmanteau <- check_flag(args$portmanteau, "portmanteau", call)
@@ -129,4 +131,6 @@ check_neighbour_counts <- function(neighbours, call) {
 }
 
 # What the native analysis is told of an analysis' settings.
-native_settings <- function(s) s[c("ties", "scales", "families", "null_kind", "max_iter")]
+native_settings <- function(s) {
+  c(s[c("ties", "scales", "families", "null_kind", "max_iter")], rank_share = s$rank_tolerance)
+}

@@ -63,6 +63,11 @@
 #'     \item{`p_global`}{the p-value of the global test.}
 #'     \item{`null`}{`max`, an array `n_surr` x lag group x test of the surrogates' maxima in
 #'       every family of the global test.}
+#'     \item{`refinement`}{how the IAAFT surrogates were refined: `rounds` and `discrepancy`,
+#'       matrices with one row per surrogate and one column per series, the rounds each surrogate's
+#'       refinement took and its spectral discrepancy (see [iaaft()]); `NA` for series whose
+#'       surrogates are not refined (latent-Gaussian surrogates, permutations). `summary()` shows
+#'       them in one line.}
 #'     \item{`settings`}{the settings of the analysis, with `rows`, the rows analysed.}
 #'   }
 #' @seealso [xi_ccf()] for two series in more detail; `vignette("morva")`, section "Several
@@ -80,7 +85,7 @@ xi_matrix <- function(X, max_lag = NULL, n_surr = 199, max_iter = 100, alpha = 0
                       null = NULL, neighbours = NULL,
                       ties = "chatterjee", magnitudes = TRUE, portmanteau = TRUE,
                       surrogate_scale = "normal_scores", end_match = TRUE,
-                      backend = "threads") {
+                      backend = "threads", rank_tolerance = 1e-3) {
   call <- sys.call()
   args <- as.list(environment())
   M <- as_series_matrix(X, "X")

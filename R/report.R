@@ -68,8 +68,8 @@ tested_line <- function(settings) {
 }
 
 # The lines that open every printed result and summary: the statistic, the tested neighbour
-# counts, the null, (in summaries) the smallest attainable p-value, and the global test's answer
-# with the families that declare it.
+# counts, the null, (in summaries) how the surrogates' refinements went and the smallest attainable
+# p-value, and the global test's answer with the families that declare it.
 header_lines <- function(settings, lags, p_global, tests, summary = FALSE, cross = FALSE,
                          refinement = NULL) {
   c(analysis_line(settings, lags), tested_line(settings), null_line(settings),
@@ -125,9 +125,11 @@ refinement_line <- function(refinement, settings) {
   sprintf(paste0("IAAFT refinement: median %s rounds, at most %d (%s, max_iter = %d, cap reached ",
                  "by %d); largest spectral discrepancy %s"),
           format(stats::median(rounds)), max(rounds), rule, settings$max_iter,
-          sum(rounds >= settings$max_iter), fmt_discrepancy(max(refinement$discrepancy, na.rm = TRUE)))
+          sum(rounds >= settings$max_iter),
+          fmt_discrepancy(max(refinement$discrepancy, na.rm = TRUE)))
 }
 
+# A spectral discrepancy to two significant digits, in scientific notation below 1e-3.
 fmt_discrepancy <- function(d) format(signif(d, 2), scientific = d < 1e-3)
 
 global_line <- function(p_global, settings) {

@@ -89,7 +89,9 @@ run_cell <- function(stage, n, model, analysis, reps, shares) {
     series <- draw_series(model, n, analysis, seed)
     rules <- c(0, shares)
     if (rep %% 2 == 0) rules <- rev(rules)
-    rows <- do.call(rbind, lapply(rules, function(share) one_call(analysis, series, share, seed + 1)))
+    rows <- do.call(rbind, lapply(rules, function(share) {
+      one_call(analysis, series, share, seed + 1)
+    }))
     rows <- cbind(data.frame(stage = stage, n = n, model = model, analysis = analysis, rep = rep,
                              seed = seed), rows)
     utils::write.table(rows, calls_file, sep = ",", row.names = FALSE,
@@ -153,7 +155,8 @@ size_table <- function(calls) {
   rows <- vapply(seq_len(nrow(cells)), function(i) {
     d <- merge(size, cells[i, ])
     p <- paired(d, share)
-    sprintf("| %s | %s | %s | %d | %s | %s | %d | %.4f | %.0f / %.0f | %.2f / %.2f | %.2g / %.2g | %.1f / %.1f (%.2f) |",
+    sprintf(paste("| %s | %s | %s | %d | %s | %s | %d | %.4f | %.0f / %.0f | %.2f / %.2f |",
+                  "%.2g / %.2g | %.1f / %.1f (%.2f) |"),
             format(cells$n[i], big.mark = ",", scientific = FALSE), cells$analysis[i],
             cells$model[i], p$reps, size_cell(p$size_registered, p$reps),
             size_cell(p$size_rule, p$reps), p$discordant, p$mean_change, p$rounds_registered,

@@ -33,6 +33,10 @@ lagged_analysis_cpp <- function(X, items, settings, n_surr, threads, progress) {
     .Call(`_morva_lagged_analysis_cpp`, X, items, settings, n_surr, threads, progress)
 }
 
+iaaft_cpp <- function(x, n_surr, max_iter, rank_share) {
+    .Call(`_morva_iaaft_cpp`, x, n_surr, max_iter, rank_share)
+}
+
 banded_conditional_cpp <- function(band, rhs, noise) {
     .Call(`_morva_banded_conditional_cpp`, band, rhs, noise)
 }

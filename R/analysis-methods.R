@@ -4,10 +4,12 @@
 #' own (`xi_acf`, `xi_ccf`, `xi_matrix`), with the same fields where the meaning is the same:
 #' `lag`, `xi` (Chatterjee's xi of every cell and family), `p_pointwise`, `p_adjusted`,
 #' `significant`, `threshold_pointwise`, `statistics` (every tested neighbour count), `tests`,
-#' `joint`, `p_global`, `null`, `series` and `settings`. `print()` opens with what was analysed,
-#' the statistics tested, the null and the answer of the global test, then shows what is the
-#' analysis' own; `summary()` gives the same opening with the smallest attainable p-value, then
-#' the analysis' own summary; `as.data.frame()` gives one row per cell (lag, and for the cross
+#' `joint`, `p_global`, `null`, `refinement`, `series` and `settings`. `print()` opens with what
+#' was analysed, the statistics tested, the null and the answer of the global test, then shows
+#' what is the analysis' own; `summary()` gives the same opening with how the IAAFT surrogates'
+#' refinements went (median and largest rounds, how many the cap `max_iter` stopped, the largest
+#' spectral discrepancy; see [iaaft()]) and the smallest attainable p-value, then the analysis'
+#' own summary; `as.data.frame()` gives one row per cell (lag, and for the cross
 #' analyses lead and follow) and family. The pages of the three classes ([xi_acf-class],
 #' [xi_ccf-class], [xi_matrix-class]) say what each shows.
 #'
@@ -40,7 +42,7 @@ summary.xi_analysis <- function(object, ...) {
   top <- heading(object, summary = TRUE)
   structure(
     c(list(series = object$series, settings = object$settings, p_global = object$p_global,
-           tests = object$tests, title = top$title, lags = top$lags,
+           tests = object$tests, refinement = object$refinement, title = top$title, lags = top$lags,
            cross = !inherits(object, "xi_acf")),
       summary_parts(object)),
     class = c(paste0("summary.", class(object)[1]), "summary.xi_analysis")
@@ -52,7 +54,7 @@ summary.xi_analysis <- function(object, ...) {
 print.summary.xi_analysis <- function(x, ...) {
   s <- x$settings
   cat(x$title, s$window, header_lines(s, x$lags, x$p_global, x$tests, summary = TRUE,
-                                      cross = x$cross),
+                                      cross = x$cross, refinement = x$refinement),
       sep = "\n")
   print_summary_body(x)
   invisible(x)

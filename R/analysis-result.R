@@ -62,6 +62,7 @@ new_xi_analysis <- function(raw, layout, s, series, class) {
     p_global = global$p_global,
     null = c(list(pointwise = pointwise, max = global$null_max),
              if (!is.null(global$joint)) list(joint = global$joint_null)),
+    refinement = raw$refinement,
     series = series,
     settings = s
   ), class = c(class, "xi_analysis"))

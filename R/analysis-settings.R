@@ -3,6 +3,7 @@
 #
 # An analysis' settings are a list with these fields:
 #   n, max_lag, n_surr, max_iter, alpha   the time points given and the checked counts
+#   rank_tolerance                        the refinement's stopping share (?iaaft)
 #   ties, surrogate_scale, backend        the choices, matched against `analysis_choices`
 #   end_match, magnitudes, portmanteau    the flags
 #   families                              the families of statistics computed (`families`)
@@ -58,6 +59,7 @@ open_analysis <- function(call, M, args, serial, arg, extra = list()) {
   s <- check_analysis_settings(length(span), args$max_lag, args$n_surr, args$max_iter, args$alpha,
                                if (serial) 1 else 0, arg[1], call, what = what)
   s$n <- nrow(M)
+  s$rank_tolerance <- check_rank_tolerance(args$rank_tolerance, call)
   s$magnitudes <- check_flag(args$magnitudes, "magnitudes", call)
   s$families <- if (s$magnitudes) families else setdiff(families, "magnitudes")
   s$portmanteau <- check_flag(args$portmanteau, "portmanteau", call)
@@ -143,4 +145,6 @@ check_neighbour_counts <- function(neighbours, call) {
 }
 
 # What the native analysis is told of an analysis' settings.
-native_settings <- function(s) s[c("ties", "scales", "families", "null_kind", "max_iter")]
+native_settings <- function(s) {
+  c(s[c("ties", "scales", "families", "null_kind", "max_iter")], rank_share = s$rank_tolerance)
+}

@@ -106,12 +106,14 @@ run_lagged_analysis <- function(X, layout, s, call) {
     s$n_surr, s$backend,
     run_batch = function(count, progress) {
       out <- native(count, none, progress, if (s$backend == "future") 1L else threads)
-      out[c("every", "maxima", "window_every")]
+      out[c("every", "maxima", "window_every", "rounds", "discrepancy")]
     },
     combine = function(parts) {
+      joined <- function(field) do.call(cbind, lapply(parts, `[[`, field))
       list(every = bind_slices(lapply(parts, `[[`, "every")),
            maxima = bind_slices(lapply(parts, `[[`, "maxima")),
-           window_every = do.call(cbind, lapply(parts, `[[`, "window_every")))
+           window_every = joined("window_every"), rounds = joined("rounds"),
+           discrepancy = joined("discrepancy"))
     },
     call = call
   )
@@ -120,10 +122,40 @@ run_lagged_analysis <- function(X, layout, s, call) {
     d <- unname(c(rows, lengths(statistic), if (per_surrogate) s$n_surr))
     array(v, d, c(list(NULL), statistic, if (per_surrogate) list(NULL)))
   }
+  refinement <- refinement_of(batches$rounds, batches$discrepancy, s)
+  warn_if_capped(refinement, s, call)
   list(empirical = shaped(data$empirical, nrow(empirical), FALSE),
        every = shaped(batches$every, nrow(surrogate)), maxima = shaped(batches$maxima, groups),
        windows = list(empirical = as.vector(data$window_empirical),
-                      every = matrix(batches$window_every, NROW(windows), s$n_surr)))
+                      every = matrix(batches$window_every, NROW(windows), s$n_surr)),
+       refinement = refinement)
+}
+
+# How the surrogates' refinements went (the native series x surrogate records): `rounds` and
+# `discrepancy`, n_surr x series matrices named by the series, NA for series not refined
+# (latent-Gaussian surrogates, permutations).
+refinement_of <- function(rounds, discrepancy, s) {
+  shaped <- function(v) {
+    matrix(v, s$n_surr, length(s$series_labels), byrow = TRUE,
+           dimnames = list(NULL, s$series_labels))
+  }
+  rounds <- shaped(rounds)
+  storage.mode(rounds) <- "integer"
+  list(rounds = rounds, discrepancy = shaped(discrepancy))
+}
+
+# Warns when the cap, max_iter, stopped the refinement of more than a tenth of the surrogates: their
+# spectra may still be farther from the series' than the rule would have let them.
+warn_if_capped <- function(refinement, s, call) {
+  rounds <- refinement$rounds[!is.na(refinement$rounds)]
+  capped <- sum(rounds >= s$max_iter)
+  if (s$max_iter == 0 || length(rounds) == 0 || capped <= 0.1 * length(rounds)) return()
+  warning(simpleWarning(sprintf(paste0(
+    "the refinement of %d of %d IAAFT surrogates was stopped by the cap max_iter = %d ",
+    "before its rule (rank_tolerance = %s); their largest spectral discrepancy is %s: raise ",
+    "`max_iter` for a closer null"), capped, length(rounds), s$max_iter,
+    format(s$rank_tolerance), fmt_discrepancy(max(refinement$discrepancy, na.rm = TRUE))),
+    call))
 }
 
 # What the native analysis is told of the gaps of X: that there are some, the series the

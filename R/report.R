@@ -70,12 +70,14 @@ tested_line <- function(settings) {
 }
 
 # The lines that open every printed result and summary: the statistic, the tested neighbour
-# counts, the null, (in summaries) the smallest attainable p-value, and the global test's answer
-# with the families that declare it.
-header_lines <- function(settings, lags, p_global, tests, summary = FALSE, cross = FALSE) {
+# counts, the null, (in summaries) how the surrogates' refinements went and the smallest attainable
+# p-value, and the global test's answer with the families that declare it.
+header_lines <- function(settings, lags, p_global, tests, summary = FALSE, cross = FALSE,
+                         refinement = NULL) {
   c(analysis_line(settings, lags), missing_line(settings), tested_line(settings),
     null_line(settings),
-    if (summary) c(p_floor_line(settings), ""), global_line(p_global, settings),
+    if (summary) c(refinement_line(refinement, settings), p_floor_line(settings), ""),
+    global_line(p_global, settings),
     declared_line(tests), sub("\n$", "", constant_line(settings$constant, cross)))
 }
 
@@ -112,6 +114,26 @@ null_line <- function(settings) {
   )
   sprintf("Null: %s; families: %s", kind, families)
 }
+
+# How the surrogates' refinements went, in one line (NULL when no surrogate was refined): their
+# rounds, the rule and the cap, and the largest spectral discrepancy.
+refinement_line <- function(refinement, settings) {
+  rounds <- refinement$rounds[!is.na(refinement$rounds)]
+  if (length(rounds) == 0) return(NULL)
+  rule <- if (settings$rank_tolerance > 0) {
+    sprintf("rank_tolerance = %s", format(settings$rank_tolerance))
+  } else {
+    "the registered rule"
+  }
+  sprintf(paste0("IAAFT refinement: median %s rounds, at most %d (%s, max_iter = %d, cap reached ",
+                 "by %d); largest spectral discrepancy %s"),
+          format(stats::median(rounds)), max(rounds), rule, settings$max_iter,
+          sum(rounds >= settings$max_iter),
+          fmt_discrepancy(max(refinement$discrepancy, na.rm = TRUE)))
+}
+
+# A spectral discrepancy to two significant digits, in scientific notation below 1e-3.
+fmt_discrepancy <- function(d) format(signif(d, 2), scientific = d < 1e-3)
 
 global_line <- function(p_global, settings) {
   sprintf("Global test over all lags and families: p = %s (%s at alpha = %s)", fmt(p_global),

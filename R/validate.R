@@ -65,6 +65,18 @@ check_alpha <- function(alpha, call = sys.call(-1)) {
   as.double(alpha)
 }
 
+# The share of values whose rank a refinement round must change for the next round to be made
+# (refinement_rule in src/surrogates/largest_change.h): a single number from 0 (the registered
+# routines' rule) up to, not including, 1.
+check_rank_tolerance <- function(v, call = sys.call(-1)) {
+  ok <- is.numeric(v) && length(v) == 1 && is.null(dim(v)) && !is.na(v) && v >= 0 && v < 1
+  if (!ok) {
+    fail(call, "`rank_tolerance` must be a single number >= 0 and < 1 (0 for the registered ",
+         "rule), not ", describe_value(v))
+  }
+  as.double(v)
+}
+
 check_flag <- function(v, arg, call = sys.call(-1)) {
   if (!is.logical(v) || length(v) != 1 || is.na(v)) {
     fail(call, "`", arg, "` must be TRUE or FALSE, not ", describe_value(v))

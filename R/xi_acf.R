@@ -197,6 +197,12 @@
 #' workers (but differ from those of `backend = "threads"`). Progress is reported through
 #' \pkg{progressr} when a handler is enabled.
 #'
+#' Much of the time goes into refining the surrogates. By default (`rank_tolerance = 1e-3`) a
+#' surrogate's refinement stops once a round changes fewer than one value in a thousand; at
+#' 100,000 values that spares half the rounds, and the global test decides as under the earlier
+#' rule (see [iaaft()]). Results under the same seed then differ from those of `rank_tolerance =
+#' 0` for series of more than 1,000 values analysed, and for series with tied values.
+#'
 #' @param x A numeric vector or univariate time series (`ts`, zoo or xts; see the section *Time
 #'   indexes*), at least `max_lag + 2` long; missing values as `na.action` says.
 #' @param max_lag Largest lag, a whole number >= 1; by default 5 (at most `n - 2`, and under `null =
@@ -205,6 +211,13 @@
 #' @param n_surr Number of surrogates, a whole number >= 0. The smallest attainable p-value is `1 /
 #'   (n_surr + 1)`, so `n_surr` must be at least `1 / alpha - 1` for any lag to be significant.
 #' @param max_iter Largest number of IAAFT refinement rounds per surrogate, a whole number >= 0.
+#' @param rank_tolerance When the refinement of an IAAFT surrogate stops: once a round changes the
+#'   values of fewer than `rank_tolerance * n` time points, since later rounds would move only
+#'   that few ranks, which xi cannot see (the section *When the refinement stops* of [iaaft()]).
+#'   A single number >= 0 and < 1, by default 1e-3; `0` gives the rule of earlier versions, and
+#'   their results under the same seed. On series of at most 1,000 values the default changes
+#'   nothing but where a series has tied values; at 100,000 values it halves the rounds and takes
+#'   about a third off the analysis' time.
 #' @param alpha Significance level, strictly between 0 and 1.
 #' @param null `NULL` (the default) for `"latent"` on a series of fewer than 10 distinct values and
 #'   `"surrogates"` otherwise; `"surrogates"`, IAAFT surrogates of the series; `"latent"`,
@@ -269,6 +282,11 @@
 #'       surrogate's maxima in every family of the global test (columns named as `tests$name`), and
 #'       `joint`, each surrogate's sum of magnitude statistics.}
 #'     \item{`series`}{the name of the series.}
+#'     \item{`refinement`}{how the IAAFT surrogates were refined: `rounds` and `discrepancy`,
+#'       matrices with one row per surrogate and one column per series, the rounds each surrogate's
+#'       refinement took and its spectral discrepancy (see [iaaft()]); `NA` for series whose
+#'       surrogates are not refined (latent-Gaussian surrogates, permutations). `summary()` shows
+#'       them in one line.}
 #'     \item{`settings`}{the settings of the analysis, with `n`, the rows analysed (`rows`), the
 #'       time series attributes (`tsp`, also of an equally spaced zoo index), for a zoo or xts
 #'       series `window`, the line describing its times, for `null = "residuals"` the AR order
@@ -304,7 +322,8 @@ xi_acf <- function(x, max_lag = NULL, n_surr = 199, max_iter = 100, alpha = 0.05
                    null = NULL, neighbours = NULL,
                    ties = "chatterjee", magnitudes = TRUE, portmanteau = TRUE,
                    surrogate_scale = "normal_scores", end_match = TRUE,
-                   backend = "threads", na.action = na.fail) {
+                   backend = "threads", na.action = na.fail,
+                   rank_tolerance = 1e-3) {
   call <- sys.call()
   args <- as.list(environment())
   series <- series_name(substitute(x), "x")

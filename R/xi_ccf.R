@@ -130,6 +130,11 @@
 #'       maxima of every family of the global test.}
 #'     \item{`series`}{the names of `x` and `y`; when they are the same, the second is told apart
 #'       by a number, "x (2)".}
+#'     \item{`refinement`}{how the IAAFT surrogates were refined: `rounds` and `discrepancy`,
+#'       matrices with one row per surrogate and one column per series, the rounds each surrogate's
+#'       refinement took and its spectral discrepancy (see [iaaft()]); `NA` for series whose
+#'       surrogates are not refined (latent-Gaussian surrogates, permutations). `summary()` shows
+#'       them in one line.}
 #'     \item{`settings`}{the settings of the analysis, with `window`, the line describing the
 #'       common times of two time series, and `rows`, the rows analysed.}
 #'   }
@@ -150,7 +155,8 @@ xi_ccf <- function(x, y, max_lag = NULL, n_surr = 199, max_iter = 100, bidirecti
                    alpha = 0.05, null = NULL, neighbours = NULL,
                    ties = "chatterjee", magnitudes = TRUE, portmanteau = TRUE,
                    surrogate_scale = "normal_scores", end_match = TRUE,
-                   backend = "threads", na.action = na.fail) {
+                   backend = "threads", na.action = na.fail,
+                   rank_tolerance = 1e-3) {
   call <- sys.call()
   if (missing(y)) {
     fail(call, "`y` is missing: xi_ccf() compares two series; use xi_acf() for one, xi_matrix() ",

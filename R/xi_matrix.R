@@ -68,6 +68,11 @@
 #'     \item{`p_global`}{the p-value of the global test.}
 #'     \item{`null`}{`max`, an array `n_surr` x lag group x test of the surrogates' maxima in
 #'       every family of the global test.}
+#'     \item{`refinement`}{how the IAAFT surrogates were refined: `rounds` and `discrepancy`,
+#'       matrices with one row per surrogate and one column per series, the rounds each surrogate's
+#'       refinement took and its spectral discrepancy (see [iaaft()]); `NA` for series whose
+#'       surrogates are not refined (latent-Gaussian surrogates, permutations). `summary()` shows
+#'       them in one line.}
 #'     \item{`settings`}{the settings of the analysis, with `rows`, the rows analysed, and for zoo
 #'       or xts series `window`, the line describing the times analysed.}
 #'   }
@@ -86,7 +91,8 @@ xi_matrix <- function(X, max_lag = NULL, n_surr = 199, max_iter = 100, alpha = 0
                       null = NULL, neighbours = NULL,
                       ties = "chatterjee", magnitudes = TRUE, portmanteau = TRUE,
                       surrogate_scale = "normal_scores", end_match = TRUE,
-                      backend = "threads", na.action = na.fail) {
+                      backend = "threads", na.action = na.fail,
+                      rank_tolerance = 1e-3) {
   call <- sys.call()
   args <- as.list(environment())
   na <- check_na_action(na.action, substitute(na.action), call)

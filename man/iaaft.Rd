@@ -4,7 +4,7 @@
 \alias{iaaft}
 \title{IAAFT surrogates of a series}
 \usage{
-iaaft(x, n_surr = 1, max_iter = 100)
+iaaft(x, n_surr = 1, max_iter = 100, rank_tolerance = 0.001)
 }
 \arguments{
 \item{x}{A numeric vector or univariate time series without missing or infinite values. The
@@ -14,11 +14,18 @@ spectrum of a series with an infinite value is undefined; its normal scores \cod
 than \code{options(morva.max_memory)} allows (see \link{morva-package}) is refused.}
 
 \item{max_iter}{Largest number of refinement rounds per surrogate, a whole number >= 0.}
+
+\item{rank_tolerance}{When the refinement stops: once a round changes the values of fewer than
+\code{rank_tolerance * length(x)} time points (see \emph{When the refinement stops}). A single
+number >= 0 and < 1; \code{0} gives the rule of the registered routines and of earlier versions.}
 }
 \value{
 A numeric matrix with one surrogate per column, \code{length(x)} rows and \code{n_surr} columns
 named \code{surrogate_1}, \code{surrogate_2}, ... When \code{x} is a time series the matrix is a time series
-with the same start, end and frequency.
+with the same start, end and frequency. Its attributes \code{rounds} (an integer vector) and
+\code{discrepancy} give, per surrogate, the rounds its refinement took and the relative distance
+of its amplitude spectrum S from that of \code{x}, A: \code{sqrt(sum((S - A)^2) / sum(A^2))} over the
+frequencies but 0 (whose amplitude, the sum of the values, every surrogate keeps).
 }
 \description{
 Draws surrogates by the iterative amplitude-adjusted Fourier transform (IAAFT): each surrogate is
@@ -29,10 +36,9 @@ the null model of \code{\link[=xi_acf]{xi_acf()}}.
 }
 \details{
 Each surrogate starts from random phases and alternates between imposing the amplitude spectrum
-of \code{x} and restoring its values by rank, for at most \code{max_iter} rounds (fewer once a round
-changes no point by more than 1e-6). With \code{max_iter = 0} a surrogate is the rank-order remap
-of a random-phase series onto the values of \code{x}. All phases are drawn from R's random stream,
-so the surrogates reproduce under \code{\link[=set.seed]{set.seed()}}.
+of \code{x} and restoring its values by rank, for at most \code{max_iter} rounds. With \code{max_iter = 0} a
+surrogate is the rank-order remap of a random-phase series onto the values of \code{x}. All phases
+are drawn from R's random stream, so the surrogates reproduce under \code{\link[=set.seed]{set.seed()}}.
 
 The surrogates are built on the values of \code{x} as given. The analyses build theirs on normal
 scores by default; see the \code{surrogate_scale} argument of \code{\link[=xi_acf]{xi_acf()}}.
@@ -44,6 +50,28 @@ its surrogates: dependence beyond what such a process explains. \code{vignette("
 "What each analysis tests" and "Surrogate scale", says when these surrogates are an accurate
 null.
 }
+\section{When the refinement stops}{
+
+A round ends with restoring the values by rank. The refinement stops once a round gives fewer
+than \code{rank_tolerance * n} of the \code{n} time points a value other than the last round gave them:
+later rounds would move only that few ranks, which no rank statistic such as xi can see, while
+each costs two Fourier transforms. It also stops when a round changes no rank at all, or moves
+no point of the spectrally adjusted series by 1e-6 or more, and after \code{max_iter} rounds at most.
+With \code{rank_tolerance = 0} only these rules remain: the rule of the package's registered
+routines and of morva before the rank rule came in, which gives the surrogates of those
+versions under the same seed. On a series of at most \code{1 / rank_tolerance} values the rank rule
+stops only where no value changes, as the old rule does but for series with tied values.
+
+The default, 1e-3, was chosen in a study of the global tests of \code{\link[=xi_acf]{xi_acf()}} and \code{\link[=xi_ccf]{xi_ccf()}}
+(\code{bench/studies/refinement-rule.R}), on one model (AR(2), 10,000 values), as the largest share
+that moved the p-values by less than one surrogate's step on average; on that model and three
+others, at 1,000 to 100,000 values, no test decided differently than under \code{rank_tolerance = 0}. At 100,000 values it halves the rounds (about 50, where the old rule ran into the cap of 100
+on more than half of the surrogates) and takes about 40 \% off the time of \code{iaaft()} and a third
+off that of an analysis. Each surrogate's rounds and its final spectral discrepancy are
+returned with it (see \emph{Value}); the analyses keep them in their results' \code{refinement} and show
+them in their summaries.
+}
+
 \examples{
 set.seed(1)
 s <- iaaft(log(lynx), n_surr = 2)

@@ -18,7 +18,8 @@ xi_acf(
   surrogate_scale = "normal_scores",
   end_match = TRUE,
   backend = "threads",
-  na.action = na.fail
+  na.action = na.fail,
+  rank_tolerance = 0.001
 )
 }
 \arguments{
@@ -72,6 +73,14 @@ section \emph{Ends that do not match}. Not used with \code{null = "residuals"}.}
 default) refuses them, \code{\link[stats:na.fail]{stats::na.pass()}} keeps them as gaps (section \emph{Missing values}), and
 any other function is applied to the series first and must return it without missing
 values.}
+
+\item{rank_tolerance}{When the refinement of an IAAFT surrogate stops: once a round changes the
+values of fewer than \code{rank_tolerance * n} time points, since later rounds would move only
+that few ranks, which xi cannot see (the section \emph{When the refinement stops} of \code{\link[=iaaft]{iaaft()}}).
+A single number >= 0 and < 1, by default 1e-3; \code{0} gives the rule of earlier versions, and
+their results under the same seed. On series of at most 1,000 values the default changes
+nothing but where a series has tied values; at 100,000 values it halves the rounds and takes
+about a third off the analysis' time.}
 }
 \value{
 An object of class \code{xi_acf} (see \link{xi_acf-class}), a list with
@@ -106,6 +115,11 @@ to \code{last}), its \code{statistic}, its \code{p_adjusted} in the global test 
 surrogate's maxima in every family of the global test (columns named as \code{tests$name}), and
 \code{joint}, each surrogate's sum of magnitude statistics.}
 \item{\code{series}}{the name of the series.}
+\item{\code{refinement}}{how the IAAFT surrogates were refined: \code{rounds} and \code{discrepancy},
+matrices with one row per surrogate and one column per series, the rounds each surrogate's
+refinement took and its spectral discrepancy (see \code{\link[=iaaft]{iaaft()}}); \code{NA} for series whose
+surrogates are not refined (latent-Gaussian surrogates, permutations). \code{summary()} shows
+them in one line.}
 \item{\code{settings}}{the settings of the analysis, with \code{n}, the rows analysed (\code{rows}), the
 time series attributes (\code{tsp}, also of an equally spaced zoo index), for a zoo or xts
 series \code{window}, the line describing its times, for \code{null = "residuals"} the AR order
@@ -367,6 +381,11 @@ surrogates run in chunks as futures under the user's \code{\link[future:plan]{fu
 parallel random stream, so results reproduce under \code{set.seed()} for every plan and number of
 workers (but differ from those of \code{backend = "threads"}). Progress is reported through
 \pkg{progressr} when a handler is enabled.
+
+Much of the time goes into refining the surrogates. By default (\code{rank_tolerance = 1e-3}) a
+surrogate's refinement stops once a round changes fewer than one value in a thousand; at
+100,000 values that spares half the rounds, and the global test decides as under the earlier
+rule (see \code{\link[=iaaft]{iaaft()}}). Results under the same seed then differ from those of \code{rank_tolerance = 0} for series of more than 1,000 values analysed, and for series with tied values.
 }
 
 \examples{

@@ -35,10 +35,12 @@ object of class \code{summary.xi_acf}, \code{summary.xi_ccf} or \code{summary.xi
 own (\code{xi_acf}, \code{xi_ccf}, \code{xi_matrix}), with the same fields where the meaning is the same:
 \code{lag}, \code{xi} (Chatterjee's xi of every cell and family), \code{p_pointwise}, \code{p_adjusted},
 \code{significant}, \code{threshold_pointwise}, \code{statistics} (every tested neighbour count), \code{tests},
-\code{joint}, \code{p_global}, \code{null}, \code{series} and \code{settings}. \code{print()} opens with what was analysed,
-the statistics tested, the null and the answer of the global test, then shows what is the
-analysis' own; \code{summary()} gives the same opening with the smallest attainable p-value, then
-the analysis' own summary; \code{as.data.frame()} gives one row per cell (lag, and for the cross
+\code{joint}, \code{p_global}, \code{null}, \code{refinement}, \code{series} and \code{settings}. \code{print()} opens with what
+was analysed, the statistics tested, the null and the answer of the global test, then shows
+what is the analysis' own; \code{summary()} gives the same opening with how the IAAFT surrogates'
+refinements went (median and largest rounds, how many the cap \code{max_iter} stopped, the largest
+spectral discrepancy; see \code{\link[=iaaft]{iaaft()}}) and the smallest attainable p-value, then the analysis'
+own summary; \code{as.data.frame()} gives one row per cell (lag, and for the cross
 analyses lead and follow) and family. The pages of the three classes (\linkS4class{xi_acf},
 \linkS4class{xi_ccf}, \linkS4class{xi_matrix}) say what each shows.
 }

@@ -20,7 +20,8 @@ xi_ccf(
   surrogate_scale = "normal_scores",
   end_match = TRUE,
   backend = "threads",
-  na.action = na.fail
+  na.action = na.fail,
+  rank_tolerance = 0.001
 )
 }
 \arguments{
@@ -74,6 +75,14 @@ section \emph{Ends that do not match}. Not used with \code{null = "residuals"}.}
 default) refuses them, \code{\link[stats:na.fail]{stats::na.pass()}} keeps them as gaps (section \emph{Missing values}), and
 any other function is applied to the series first and must return it without missing
 values.}
+
+\item{rank_tolerance}{When the refinement of an IAAFT surrogate stops: once a round changes the
+values of fewer than \code{rank_tolerance * n} time points, since later rounds would move only
+that few ranks, which xi cannot see (the section \emph{When the refinement stops} of \code{\link[=iaaft]{iaaft()}}).
+A single number >= 0 and < 1, by default 1e-3; \code{0} gives the rule of earlier versions, and
+their results under the same seed. On series of at most 1,000 values the default changes
+nothing but where a series has tied values; at 100,000 values it halves the rounds and takes
+about a third off the analysis' time.}
 }
 \value{
 An object of class \code{xi_ccf} (see \link{xi_ccf-class}), a list with
@@ -97,6 +106,11 @@ are tested against maxima of their own within each family.}
 maxima of every family of the global test.}
 \item{\code{series}}{the names of \code{x} and \code{y}; when they are the same, the second is told apart
 by a number, "x (2)".}
+\item{\code{refinement}}{how the IAAFT surrogates were refined: \code{rounds} and \code{discrepancy},
+matrices with one row per surrogate and one column per series, the rounds each surrogate's
+refinement took and its spectral discrepancy (see \code{\link[=iaaft]{iaaft()}}); \code{NA} for series whose
+surrogates are not refined (latent-Gaussian surrogates, permutations). \code{summary()} shows
+them in one line.}
 \item{\code{settings}}{the settings of the analysis, with \code{window}, the line describing the
 common times of two time series, and \code{rows}, the rows analysed.}
 }

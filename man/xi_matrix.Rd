@@ -18,7 +18,8 @@ xi_matrix(
   surrogate_scale = "normal_scores",
   end_match = TRUE,
   backend = "threads",
-  na.action = na.fail
+  na.action = na.fail,
+  rank_tolerance = 0.001
 )
 }
 \arguments{
@@ -74,6 +75,14 @@ section \emph{Ends that do not match}. Not used with \code{null = "residuals"}.}
 default) refuses them, \code{\link[stats:na.fail]{stats::na.pass()}} keeps them as gaps (section \emph{Missing values}), and
 any other function is applied to the series first and must return it without missing
 values.}
+
+\item{rank_tolerance}{When the refinement of an IAAFT surrogate stops: once a round changes the
+values of fewer than \code{rank_tolerance * n} time points, since later rounds would move only
+that few ranks, which xi cannot see (the section \emph{When the refinement stops} of \code{\link[=iaaft]{iaaft()}}).
+A single number >= 0 and < 1, by default 1e-3; \code{0} gives the rule of earlier versions, and
+their results under the same seed. On series of at most 1,000 values the default changes
+nothing but where a series has tied values; at 100,000 values it halves the rounds and takes
+about a third off the analysis' time.}
 }
 \value{
 An object of class \code{xi_matrix} (see \link{xi_matrix-class}), a list with
@@ -91,6 +100,11 @@ one row per ordered pair of series (\code{NULL} with \code{portmanteau = FALSE})
 \item{\code{p_global}}{the p-value of the global test.}
 \item{\code{null}}{\code{max}, an array \code{n_surr} x lag group x test of the surrogates' maxima in
 every family of the global test.}
+\item{\code{refinement}}{how the IAAFT surrogates were refined: \code{rounds} and \code{discrepancy},
+matrices with one row per surrogate and one column per series, the rounds each surrogate's
+refinement took and its spectral discrepancy (see \code{\link[=iaaft]{iaaft()}}); \code{NA} for series whose
+surrogates are not refined (latent-Gaussian surrogates, permutations). \code{summary()} shows
+them in one line.}
 \item{\code{settings}}{the settings of the analysis, with \code{rows}, the rows analysed, and for zoo
 or xts series \code{window}, the line describing the times analysed.}
 }

@@ -119,6 +119,20 @@ BEGIN_RCPP
     return rcpp_result_gen;
 END_RCPP
 }
+// iaaft_cpp
+SEXP iaaft_cpp(SEXP x, int n_surr, int max_iter, double rank_share);
+RcppExport SEXP _morva_iaaft_cpp(SEXP xSEXP, SEXP n_surrSEXP, SEXP max_iterSEXP, SEXP rank_shareSEXP) {
+BEGIN_RCPP
+    Rcpp::RObject rcpp_result_gen;
+    Rcpp::RNGScope rcpp_rngScope_gen;
+    Rcpp::traits::input_parameter< SEXP >::type x(xSEXP);
+    Rcpp::traits::input_parameter< int >::type n_surr(n_surrSEXP);
+    Rcpp::traits::input_parameter< int >::type max_iter(max_iterSEXP);
+    Rcpp::traits::input_parameter< double >::type rank_share(rank_shareSEXP);
+    rcpp_result_gen = Rcpp::wrap(iaaft_cpp(x, n_surr, max_iter, rank_share));
+    return rcpp_result_gen;
+END_RCPP
+}
 // banded_conditional_cpp
 SEXP banded_conditional_cpp(SEXP band, SEXP rhs, SEXP noise);
 RcppExport SEXP _morva_banded_conditional_cpp(SEXP bandSEXP, SEXP rhsSEXP, SEXP noiseSEXP) {
@@ -141,6 +155,7 @@ static const R_CallMethodDef CallEntries[] = {
     {"_morva_native_limits_cpp", (DL_FUNC) &_morva_native_limits_cpp, 0},
     {"_morva_xi_statistic_cpp", (DL_FUNC) &_morva_xi_statistic_cpp, 4},
     {"_morva_lagged_analysis_cpp", (DL_FUNC) &_morva_lagged_analysis_cpp, 6},
+    {"_morva_iaaft_cpp", (DL_FUNC) &_morva_iaaft_cpp, 4},
     {"_morva_banded_conditional_cpp", (DL_FUNC) &_morva_banded_conditional_cpp, 3},
     {NULL, NULL, 0}
 };

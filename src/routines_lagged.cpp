@@ -10,6 +10,7 @@
 #include "boundary.h"
 #include "r_host.h"
 #include "surrogates/banded_cholesky.h"
+#include "surrogates/iaaft.h"
 #include "xi/xi_statistic.h"
 
 using namespace boundary;
@@ -148,8 +149,9 @@ void set_gaps(const Rcpp::List& settings, morva::lagged_request& request) {
 }
 
 // items: list(empirical, surrogate, groups, keep_every, windows, window_families); settings:
-// list(ties, scales, families, scores, radius, null_kind, max_iter) and, for series with gaps,
-// gaps, filled and column_scores, as run_lagged_analysis() names them.
+// list(ties, scales, families, scores, radius, null_kind, max_iter, rank_share) and, for series
+// with gaps, gaps, filled and column_scores, as run_lagged_analysis() names them. The R face's
+// analyses record their refinements.
 morva::lagged_request request_of(const Rcpp::List& items, const Rcpp::List& settings, int n_surr,
                                  arma::uword series) {
   morva::lagged_request request;
@@ -170,6 +172,11 @@ morva::lagged_request request_of(const Rcpp::List& items, const Rcpp::List& sett
   windows.radius = setting<double>(settings, "radius");
   set_null(setting<std::vector<std::string>>(settings, "null_kind"), series, request);
   request.max_iter = setting<int>(settings, "max_iter");
+  request.rank_share = setting<double>(settings, "rank_share");
+  if (!(request.rank_share >= 0.0 && request.rank_share < 1.0)) {
+    Rcpp::stop("C++ Error: 'rank_tolerance' must be at least 0 and less than 1.");
+  }
+  request.record_refinement = true;
   request.n_surr = n_surr;
   set_gaps(settings, request);
   return request;
@@ -212,9 +219,34 @@ SEXP lagged_analysis_cpp(SEXP X, Rcpp::List items, Rcpp::List settings, int n_su
   }
   r_host host(static_cast<unsigned>(threads), progress);
   const morva::lagged_result result = morva::lagged_analysis(values, request, host);
-  return protected_r_list({"empirical", "every", "maxima", "window_empirical", "window_every"},
-                          result.empirical, result.every, result.maxima, result.window_empirical,
-                          result.window_every);
+  return protected_r_list(
+      {"empirical", "every", "maxima", "window_empirical", "window_every", "rounds", "discrepancy"},
+      result.empirical, result.every, result.maxima, result.window_empirical, result.window_every,
+      result.rounds, result.discrepancy);
+}
+
+// iaaft()'s surrogates under a refinement rule, with every surrogate's rounds and discrepancy. With
+// rank_share 0 the surrogates are the registered routine's, draw for draw.
+// [[Rcpp::export]]
+SEXP iaaft_cpp(SEXP x, int n_surr, int max_iter, double rank_share) {
+  check_length(x, "x");
+  if (n_surr < 0) Rcpp::stop("C++ Error: 'n_surr' must not be negative.");
+  if (!(rank_share >= 0.0 && rank_share < 1.0)) {
+    Rcpp::stop("C++ Error: 'rank_tolerance' must be at least 0 and less than 1.");
+  }
+  Rcpp::Shield<SEXP> x_values(doubles(x));
+  r_host host;
+  std::vector<morva::refinement_record> records;
+  const arma::mat surrogates = morva::surrogate_iaaft(
+      series_view(x_values), n_surr, morva::refinement_rule{max_iter, rank_share}, host, &records);
+  arma::rowvec rounds(records.size());
+  arma::rowvec discrepancy(records.size());
+  for (std::size_t j = 0; j < records.size(); ++j) {
+    rounds[j] = records[j].rounds;
+    discrepancy[j] = records[j].discrepancy;
+  }
+  return protected_r_list({"surrogates", "rounds", "discrepancy"}, surrogates, arma::mat(rounds),
+                          arma::mat(discrepancy));
 }
 
 // The draw of the gaps' conditional fill (conditional_draws() in R/gap-fill.R): with A = L L' the

@@ -19,14 +19,27 @@ struct set_worker {
         statistics(request.statistics),
         set(X.n_rows, X.n_cols, arma::fill::zeros),
         values(request.surrogates.size() * request.statistics.count() +
-               request.statistics.windows.count()) {}
+               request.statistics.windows.count() + (request.record_refinement ? 2 * X.n_cols : 0)),
+        records(X.n_cols) {}
 
   std::unique_ptr<surrogate_source::workspace> surrogate_work;
   set_statistics statistics;
   arma::mat set;
   std::vector<double> values;
   std::vector<const std::vector<arma::uword>*> earlier;
+  std::vector<refinement_record> records;
 };
+
+// The set's records after its statistics in values: every series' rounds (NA where a series is not
+// refined), then every series' discrepancy.
+void append_records(const std::vector<refinement_record>& records, double na, double* values) {
+  const std::size_t k = records.size();
+  for (std::size_t j = 0; j < k; ++j) {
+    const bool refined = records[j].rounds >= 0;
+    values[j] = refined ? records[j].rounds : na;
+    values[k + j] = refined ? records[j].discrepancy : na;
+  }
+}
 
 // Whether X holds a NaN or a column with ties: then a statistic of its surrogates can draw (or the
 // surrogates fail), between one set's draws and the next's. Its surrogates' columns hold the same
@@ -133,8 +146,10 @@ void surrogate_statistics(const arma::mat& X, const lagged_request& request, hos
   // at least, which the cross analyses' own-series dependence starts with.
   arma::uword tested_lags = 1;
   for (const lag_item& item : request.surrogates) tested_lags = std::max(tested_lags, item.lag);
-  const surrogate_source source(made_from, request.null, request.max_iter, rng, request.latent,
-                                tested_lags);
+  const surrogate_source source(made_from, request.null, {request.max_iter, request.rank_share}, rng,
+                                request.latent, tested_lags);
+  const arma::uword recorded_at =
+      request.surrogates.size() * request.statistics.count() + request.statistics.windows.count();
   std::vector<std::unique_ptr<set_worker>> team;
   for (unsigned w = 0; w < std::max(1u, std::min<unsigned>(threads, request.n_surr)); ++w) {
     team.push_back(std::make_unique<set_worker>(made_from, source, request));
@@ -144,10 +159,14 @@ void surrogate_statistics(const arma::mat& X, const lagged_request& request, hos
       [&](double* draws) { source.draw(rng, draws); },
       [&](arma::uword s, const double* draws, unsigned w, host& worker_rng) {
         set_worker& worker = *team[w];
-        source.make(draws, *worker.surrogate_work, worker.set, worker_rng, worker.earlier);
+        source.make(draws, *worker.surrogate_work, worker.set, worker_rng, worker.earlier,
+                    request.record_refinement ? worker.records.data() : nullptr);
         for (arma::uword cell : gaps) worker.set[cell] = missing_value;
         worker.statistics.compute(worker.set, request.surrogates, worker_rng, worker.values.data(),
                                   &worker.earlier);
+        if (request.record_refinement) {
+          append_records(worker.records, worker_rng.na_real(), worker.values.data() + recorded_at);
+        }
         store(s, worker.values.data());
       });
 }
@@ -164,10 +183,19 @@ lagged_result lagged_analysis(const arma::mat& X, const lagged_request& request,
   out.maxima.fill(rng.na_real());
   if (request.keep_every_statistic) out.every.set_size(items, statistics, surrogates);
   out.window_every.set_size(window_values, surrogates);
+  if (request.record_refinement) {
+    out.rounds.set_size(X.n_cols, surrogates);
+    out.discrepancy.set_size(X.n_cols, surrogates);
+  }
   surrogate_statistics(X, request, rng, [&](arma::uword s, const double* values) {
     if (request.keep_every_statistic)
       std::copy_n(values, items * statistics, out.every.slice_memptr(s));
     std::copy_n(values + items * statistics, window_values, out.window_every.colptr(s));
+    if (request.record_refinement) {
+      const double* records = values + items * statistics + window_values;
+      std::copy_n(records, X.n_cols, out.rounds.colptr(s));
+      std::copy_n(records + X.n_cols, X.n_cols, out.discrepancy.colptr(s));
+    }
     for (arma::uword f = 0; f < statistics; ++f) {
       for (arma::uword i = 0; i < items; ++i) {
         const double value = values[f * items + i];

@@ -28,6 +28,11 @@ struct lagged_request {
   // the surrogates are made from; every surrogate set then gets NaN where X has them, so that the
   // data and every set are compared on the same pairs. Empty without gaps.
   arma::mat filled;
+  // The refinement's rank share (refinement_rule, surrogates/largest_change.h): 0, the registered
+  // routines' rule, or the R face's.
+  double rank_share = 0.0;
+  // Whether every set's refinement records (rounds, discrepancy) follow its statistics.
+  bool record_refinement = false;
   // Every set made right after its draws on the calling thread, whatever the host allows: the
   // order of the registered matrix routine for fewer than two series, where a set that fails
   // does so after its own draws only.
@@ -41,6 +46,10 @@ struct lagged_result {
   arma::cube maxima;    // groups x statistics x n_surr: NA where a group has no defined statistic
   arma::vec window_empirical;  // the data's window statistics, one per window
   arma::mat window_every;      // the surrogates': windows x n_surr
+  // Under record_refinement, per series and surrogate set (k x n_surr): the refinement's rounds
+  // and the surrogate's spectral discrepancy (refinement_record), NA where a series is not refined.
+  arma::mat rounds;
+  arma::mat discrepancy;
 };
 
 // Refuses items and windows that name a series, lag or group that X and the request do not have,
@@ -56,10 +65,11 @@ arma::mat data_statistics(const arma::mat& X, const lagged_request& request, hos
 
 // Surrogate set by surrogate set: the set's own draws (draws_per_set of the source), then its
 // statistics of the surrogate items, which draw only for ties and are handed to store(set, values)
-// (items x statistics, column-major, then the window statistics), from any thread, once per set.
-// Where no column of the series the sets are made from (X, or filled) ties (nor holds a NaN),
-// nothing but the sets' draws is drawn and the sets are made on up to rng.threads() threads
-// (draw_then_make), with results and draws that do not depend on the number of threads.
+// (items x statistics, column-major, then the window statistics, then under record_refinement
+// every series' rounds and every series' discrepancy), from any thread, once per set. Where no
+// column of the series the sets are made from (X, or filled) ties (nor holds a NaN), nothing but
+// the sets' draws is drawn and the sets are made on up to rng.threads() threads (draw_then_make),
+// with results and draws that do not depend on the number of threads.
 using set_store = std::function<void(arma::uword, const double*)>;
 void surrogate_statistics(const arma::mat& X, const lagged_request& request, host& rng,
                           const set_store& store);

@@ -23,9 +23,10 @@ surrogate_source::workspace::workspace(const arma::mat& X, null_kind kind, bool 
   }
 }
 
-surrogate_source::surrogate_source(const arma::mat& X, null_kind kind, int max_iter, host& rng,
+surrogate_source::surrogate_source(const arma::mat& X, null_kind kind,
+                                   const refinement_rule& refinement, host& rng,
                                    const std::vector<bool>& latent, arma::uword matched_lags)
-    : X_(X), kind_(kind), max_iter_(max_iter), latent_(latent) {
+    : X_(X), kind_(kind), refinement_(refinement), latent_(latent) {
   latent_.resize(X.n_cols, false);
   if (kind != null_kind::independent) return;
   const arma::uword n = X.n_rows;
@@ -93,10 +94,12 @@ std::unique_ptr<surrogate_source::workspace> surrogate_source::make_workspace() 
 }
 
 void surrogate_source::make(const double* draws, workspace& work, arma::mat& out, host& rng,
-                            std::vector<const std::vector<arma::uword>*>& earlier) const {
+                            std::vector<const std::vector<arma::uword>*>& earlier,
+                            refinement_record* records) const {
   const arma::uword n = X_.n_rows;
   const arma::uword k = X_.n_cols;
   earlier.assign(k, nullptr);
+  if (records) std::fill_n(records, k, refinement_record{-1, 0.0});
   switch (kind_) {
     case null_kind::independent:
       for (arma::uword j = 0; j < k; ++j) {
@@ -109,15 +112,15 @@ void surrogate_source::make(const double* draws, workspace& work, arma::mat& out
         const arma::vec sorted(const_cast<double*>(sorted_.colptr(j)), n, false, true);
         std::copy_n(draws + offsets_[j], n, work.phases.memptr());
         const arma::vec amplitudes(const_cast<double*>(amplitudes_.colptr(j)), n, false, true);
-        refine_iaaft(sorted, amplitudes, work.phases, work.column, max_iter_, rng,
-                     *work.refinement);
+        refine_iaaft(sorted, amplitudes, work.phases, work.column, refinement_, rng,
+                     *work.refinement, records ? records + j : nullptr);
         out.col(j) = work.column;
         work.last_orders[j] = work.refinement->last_order();
         earlier[j] = &work.last_orders[j];
       }
       return;
     case null_kind::shared_phases:
-      refine_miaaft(*work.shared, shared_phases_from(n, draws), out, max_iter_, rng);
+      refine_miaaft(*work.shared, shared_phases_from(n, draws), out, refinement_, rng, records);
       for (arma::uword j = 0; j < k; ++j) earlier[j] = &work.shared->last_order(j);
       return;
     case null_kind::permutation:

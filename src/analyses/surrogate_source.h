@@ -32,7 +32,7 @@ class surrogate_source {
   // latent: empty, or one flag per column of X (independent surrogates only); a latent column's
   // surrogates match its short-lag structure at lags 1..matched_lags (latent_gaussian.h). Built on
   // the calling thread, whose host looks for an interrupt during the latent columns' set-up.
-  surrogate_source(const arma::mat& X, null_kind kind, int max_iter, host& rng,
+  surrogate_source(const arma::mat& X, null_kind kind, const refinement_rule& refinement, host& rng,
                    const std::vector<bool>& latent = {}, arma::uword matched_lags = 0);
   ~surrogate_source();
 
@@ -61,14 +61,15 @@ class surrogate_source {
 
   // One set from its draws into out (n x k). earlier[j] is set to the order column j's values were
   // last assigned in (valid until the workspace makes the next set), or to null where there is
-  // none.
+  // none. With records, k of them, each refined column's record there (the others' rounds -1).
   void make(const double* draws, workspace& work, arma::mat& out, host& rng,
-            std::vector<const std::vector<arma::uword>*>& earlier) const;
+            std::vector<const std::vector<arma::uword>*>& earlier,
+            refinement_record* records = nullptr) const;
 
  private:
   const arma::mat& X_;
   null_kind kind_;
-  int max_iter_;
+  refinement_rule refinement_;
   arma::mat sorted_;      // every IAAFT column's values in ascending order
   arma::mat amplitudes_;  // every IAAFT column's amplitude spectrum (independent surrogates)
   std::vector<std::unique_ptr<latent_model>> models_;  // every latent column's model

@@ -7,6 +7,7 @@
 
 #include "core/arma.h"
 #include "core/host.h"
+#include "surrogates/largest_change.h"
 #include "surrogates/rank_order_remap.h"
 #include "surrogates/spectral.h"
 #include "surrogates/spectral_plan.h"
@@ -54,10 +55,24 @@ void refine_iaaft(const arma::vec& sorted_values, const arma::vec& target_amplit
                   const arma::vec& phases, arma::vec& surrogate, int max_iter, host& rng,
                   iaaft_workspace& work);
 
+// The refinement under a rule; with a record, also how it went (which costs one transform more).
+void refine_iaaft(const arma::vec& sorted_values, const arma::vec& target_amplitudes,
+                  const arma::vec& phases, arma::vec& surrogate, const refinement_rule& rule,
+                  host& rng, iaaft_workspace& work, refinement_record* record = nullptr);
+
+// The discrepancy of refinement_record between `surrogate` and the target amplitudes of a series
+// of the same values, its spectrum found through `plan` into `spectrum`.
+double spectral_discrepancy(const arma::vec& surrogate, const arma::vec& target_amplitudes,
+                            spectral_plan& plan, arma::vec& spectrum);
+
 // n_surr surrogates of x as the columns of an n x n_surr matrix, drawn one after another, each
 // reported to the host's progress when done. A negative n_surr is refused before any allocation or
 // draw.
 arma::mat surrogate_iaaft(const arma::vec& x, int n_surr, int max_iter, host& rng);
+
+// The same under a rule; with records, each surrogate's record there (n_surr of them).
+arma::mat surrogate_iaaft(const arma::vec& x, int n_surr, const refinement_rule& rule, host& rng,
+                          std::vector<refinement_record>* records);
 
 }  // namespace morva
 

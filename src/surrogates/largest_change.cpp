@@ -38,4 +38,14 @@ double largest_change(const arma::mat& next, const arma::mat& previous) {
   return larger(larger(m0, m1), larger(m2, m3));
 }
 
+bool too_few_moved(const arma::vec& remapped, const arma::vec& previous, double rank_share) {
+  const double fewest = rank_share * static_cast<double>(remapped.n_elem);
+  const double* now = remapped.memptr();
+  const double* before = previous.memptr();
+  // Counting stops once enough have moved.
+  arma::uword moved = 0;
+  for (arma::uword i = 0; i < remapped.n_elem && moved < fewest; ++i) moved += now[i] != before[i];
+  return moved < fewest;
+}
+
 }  // namespace morva

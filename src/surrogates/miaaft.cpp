@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "surrogates/iaaft.h"
 #include "surrogates/largest_change.h"
 #include "surrogates/shared_phases.h"
 
@@ -25,6 +26,41 @@ double unscaled_change(miaaft_workspace& work) {
     if (column_change > change) change = column_change;
   }
   return change;
+}
+
+// Column j's remap of the round into work.remapped; whether it moved
+// (surrogates/rank_order_remap.h).
+bool remap_column(miaaft_workspace& work, arma::mat& refined_values, arma::uword j, host& rng) {
+  rng.check_interrupt();
+  return rank_order_remap(column_of(work.adjusted, j), column_of(refined_values, j), work.remapped,
+                          work.orders[j]);
+}
+
+// Column j's next iterate from its remap: the remap's adjustment, or the iterate itself when the
+// remap found the last order again, since the adjustment would equal it bit for bit. The columns
+// settle at different rounds, so this spares many transforms before all have settled.
+void next_iterate(miaaft_workspace& work, arma::uword j, bool moved, const arma::vec& remapped) {
+  arma::vec next = column_of(work.next, j);
+  if (moved) {
+    adjust_amplitudes(remapped, column_of(work.amplitudes, j), work.plan, next);
+  } else {
+    std::copy_n(work.adjusted.colptr(j), work.adjusted.n_rows, next.memptr());
+  }
+}
+
+// Under a rank share: every column's remap of the round, into work.previous once compared with the
+// last round's there, and whether every column moved too few values to go on (never in the first
+// round, which has no last one).
+bool remap_every_column(miaaft_workspace& work, arma::mat& refined_values, double rank_share,
+                        bool first, std::vector<char>& moved, host& rng) {
+  bool too_few = !first;
+  for (arma::uword j = 0; j < work.sorted.n_cols; ++j) {
+    moved[j] = remap_column(work, refined_values, j, rng);
+    const arma::vec previous = column_of(work.previous, j);
+    if (too_few && moved[j]) too_few = too_few_moved(work.remapped, previous, rank_share);
+    std::copy_n(work.remapped.memptr(), work.remapped.n_elem, work.previous.colptr(j));
+  }
+  return too_few;
 }
 
 }  // namespace
@@ -62,6 +98,11 @@ void generate_single_miaaft(miaaft_workspace& work, arma::mat& out, int max_iter
 
 void refine_miaaft(miaaft_workspace& work, const arma::vec& phases, arma::mat& out, int max_iter,
                    host& rng) {
+  refine_miaaft(work, phases, out, refinement_rule{max_iter, 0.0}, rng);
+}
+
+void refine_miaaft(miaaft_workspace& work, const arma::vec& phases, arma::mat& out,
+                   const refinement_rule& rule, host& rng, refinement_record* records) {
   const arma::uword k = work.sorted.n_cols;
   rotations_of(phases, work.rotations);
   for (arma::uword j = 0; j < k; ++j) {
@@ -69,10 +110,7 @@ void refine_miaaft(miaaft_workspace& work, const arma::vec& phases, arma::mat& o
     synthesize_from_rotations(column_of(work.amplitudes, j), work.rotations, work.plan, adjusted);
   }
 
-  // Each column's first remap sorts afresh. Every later one starts from the order of the last; when
-  // it finds that order again, the remapped column is the one whose adjustment is the column's
-  // iterate, so the adjustment is copied instead of computed. The columns settle at different
-  // rounds, so this spares many transforms before all have settled.
+  // Each column's first remap sorts afresh; every later one starts from the order of the last.
   for (remap_buffer& order : work.orders) {
     order.continues = false;
     order.scratch.interrupts = &rng;
@@ -82,16 +120,22 @@ void refine_miaaft(miaaft_workspace& work, const arma::vec& phases, arma::mat& o
   // the columns' own values.
   const bool scaled = !work.scaled_sorted.is_empty();
   arma::mat& refined_values = scaled ? work.scaled_sorted : work.sorted;
-  for (int iteration = 1; iteration <= max_iter; ++iteration) {
-    for (arma::uword j = 0; j < k; ++j) {
-      rng.check_interrupt();
-      const bool moved = rank_order_remap(column_of(work.adjusted, j), column_of(refined_values, j),
-                                          work.remapped, work.orders[j]);
-      arma::vec next = column_of(work.next, j);
-      if (moved) {
-        adjust_amplitudes(work.remapped, column_of(work.amplitudes, j), work.plan, next);
-      } else {
-        std::copy_n(work.adjusted.colptr(j), work.adjusted.n_rows, next.memptr());
+  const bool by_ranks = rule.rank_share > 0.0;
+  if (by_ranks) work.previous.set_size(work.sorted.n_rows, k);
+  std::vector<char> moved(k);
+  int rounds = 0;
+  for (int iteration = 1; iteration <= rule.max_iter; ++iteration) {
+    rounds = iteration;
+    if (by_ranks) {
+      // All remaps first, so that a round that moved too few values takes no transform.
+      if (remap_every_column(work, refined_values, rule.rank_share, iteration == 1, moved, rng)) {
+        break;
+      }
+      for (arma::uword j = 0; j < k; ++j)
+        next_iterate(work, j, moved[j], column_of(work.previous, j));
+    } else {
+      for (arma::uword j = 0; j < k; ++j) {
+        next_iterate(work, j, remap_column(work, refined_values, j, rng), work.remapped);
       }
     }
     // One test over the whole matrix: every column runs the same number of iterations.
@@ -104,6 +148,10 @@ void refine_miaaft(miaaft_workspace& work, const arma::vec& phases, arma::mat& o
     rank_order_remap(column_of(work.adjusted, j), column_of(work.sorted, j), work.remapped,
                      work.orders[j]);
     out.col(j) = work.remapped;
+    if (records) {
+      records[j] = {rounds, spectral_discrepancy(column_of(out, j), column_of(work.amplitudes, j),
+                                                 work.plan, work.remapped)};
+    }
   }
 }
 

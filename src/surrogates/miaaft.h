@@ -5,6 +5,7 @@
 
 #include "core/arma.h"
 #include "core/host.h"
+#include "surrogates/largest_change.h"
 #include "surrogates/rank_order_remap.h"
 #include "surrogates/spectral.h"
 #include "surrogates/spectral_plan.h"
@@ -28,6 +29,7 @@ struct miaaft_workspace {
   arma::mat adjusted;
   arma::mat next;
   arma::vec remapped;
+  arma::mat previous;  // every column's last remap, under a rank_share (else empty)
   // Each column's transform_scale, and its values scaled by it when any is not 1 (else empty).
   arma::rowvec scales;
   arma::mat scaled_sorted;
@@ -47,6 +49,13 @@ void generate_single_miaaft(miaaft_workspace& work, arma::mat& out, int max_iter
 // length): the surrogate without its draws. rng is only asked for interrupts.
 void refine_miaaft(miaaft_workspace& work, const arma::vec& phases, arma::mat& out, int max_iter,
                    host& rng);
+
+// The refinement under a rule (refinement_rule, surrogates/largest_change.h): the columns stop
+// together, on the rank share once every column's remap moved too few values. With records, k of
+// them, each column's record there: the rounds, which all columns share, and its own discrepancy
+// (one transform more per column).
+void refine_miaaft(miaaft_workspace& work, const arma::vec& phases, arma::mat& out,
+                   const refinement_rule& rule, host& rng, refinement_record* records = nullptr);
 
 }  // namespace morva
 

@@ -147,7 +147,7 @@ TEST(Gaps, SurrogateSetsAreMadeFromTheFilledSeriesAndCarryTheDataGaps) {
 
   // Each set again, by hand: made from the filled series, NaN put where X has them.
   scripted_host replay(draws);
-  const morva::surrogate_source source(filled, request.null, request.max_iter, replay);
+  const morva::surrogate_source source(filled, request.null, {request.max_iter}, replay);
   auto work = source.make_workspace();
   std::vector<double> set_draws(source.draws_per_set());
   morva::set_statistics statistics(request.statistics);

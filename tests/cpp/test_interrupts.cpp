@@ -86,7 +86,7 @@ std::vector<computation> computations() {
        27 + 5 + 5 * 6 * 3},
       {"latent set-up",
        [=](scripted_host& rng) {
-         morva::surrogate_source(levels, morva::null_kind::independent, 0, rng, {true}, 3);
+         morva::surrogate_source(levels, morva::null_kind::independent, {0}, rng, {true}, 3);
        },
        thresholds * (2 + 10 * 15)},
   };

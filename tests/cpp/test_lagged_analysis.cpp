@@ -159,4 +159,43 @@ TEST(LaggedAnalysis, ThreadsChangeNeitherStatisticsNorDraws) {
   }
 }
 
+TEST(LaggedAnalysis, EverySetRecordsItsRefinementWhateverTheThreads) {
+  std::mt19937 gen(9);
+  const arma::mat X = arma::cumsum(normal_matrix(gen, 200, 3));
+  morva::lagged_request request;
+  request.surrogates = {{0, 1, 1, 0}, {1, 2, 0, 0}};
+  request.groups = 1;
+  request.statistics.ties = morva::tie_rule::chatterjee;
+  request.n_surr = 7;
+  request.max_iter = 30;
+  request.rank_share = 0.01;
+  request.record_refinement = true;
+  for (const morva::null_kind kind :
+       {morva::null_kind::independent, morva::null_kind::shared_phases,
+        morva::null_kind::permutation}) {
+    request.null = kind;
+    const std::vector<double> draws = uniform_draws(gen, 200 * 3 * 7);
+    scripted_host one(draws);
+    const morva::lagged_result alone = morva::lagged_analysis(X, request, one);
+    ASSERT_EQ(alone.rounds.n_rows, 3u);
+    ASSERT_EQ(alone.rounds.n_cols, 7u);
+    if (kind == morva::null_kind::permutation) {
+      EXPECT_TRUE(alone.rounds.has_nan() &&
+                  arma::all(arma::vectorise(alone.rounds != alone.rounds)));
+      continue;
+    }
+    EXPECT_TRUE(arma::all(arma::vectorise(alone.rounds >= 2 && alone.rounds <= 30)));
+    EXPECT_TRUE(arma::all(arma::vectorise(alone.discrepancy > 0 && alone.discrepancy < 1)));
+    if (kind == morva::null_kind::shared_phases) {
+      EXPECT_TRUE(arma::all(arma::vectorise(alone.rounds.row(0) == alone.rounds.row(2))));
+    }
+    scripted_host many(draws);
+    many.allow_threads(2);
+    const morva::lagged_result shared = morva::lagged_analysis(X, request, many);
+    EXPECT_TRUE(arma::approx_equal(shared.rounds, alone.rounds, "absdiff", 0.0));
+    EXPECT_TRUE(arma::approx_equal(shared.discrepancy, alone.discrepancy, "absdiff", 0.0));
+    EXPECT_TRUE(arma::approx_equal(shared.every, alone.every, "absdiff", 0.0));
+  }
+}
+
 }  // namespace

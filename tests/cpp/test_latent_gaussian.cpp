@@ -165,7 +165,7 @@ TEST(LatentSurrogates, ASetDrawsHalfTheLengthPerLatentSeriesAndKeepsEverySeriesV
     X(t, 2) = std::round(1.5 * normal(gen));
   }
   scripted_host rng(uniform_draws(gen, 200));
-  const morva::surrogate_source source(X, morva::null_kind::independent, 10, rng,
+  const morva::surrogate_source source(X, morva::null_kind::independent, {10}, rng,
                                        {true, false, true});
   ASSERT_EQ(source.draws_per_set(), 25u + 51u + 25u);
   std::vector<double> draws(source.draws_per_set());

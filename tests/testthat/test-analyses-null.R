@@ -5,7 +5,10 @@
 routine <- function(name) function(...) .Call(paste0("_morva_", name), ..., PACKAGE = "morva")
 
 registered_settings <- list(ties = "position", neighbours = 1, magnitudes = FALSE,
-                            surrogate_scale = "data", end_match = FALSE)
+                            surrogate_scale = "data", end_match = FALSE, rank_tolerance = 0)
+
+# The cap of 10 rounds stops most of these short tests' surrogates, and says so.
+capped <- "stopped by the cap max_iter = (8|10) before its rule"
 
 tied_pair <- function(n) {
   x <- round(as.numeric(stats::arima.sim(list(ar = 0.6), n)), 1)
@@ -18,15 +21,21 @@ test_that("with the registered routines' settings the analyses return what the r
   set.seed(60)
   p <- tied_pair(70)
   X <- cbind(a = p$x, b = p$y, c = stats::rnorm(70))
-  acf <- run_from_seed(61, with_registered(xi_acf, p$x, max_lag = 4, n_surr = 6, max_iter = 10))
+  expect_warning(
+    acf <- run_from_seed(61, with_registered(xi_acf, p$x, max_lag = 4, n_surr = 6, max_iter = 10)),
+    capped
+  )
   raw <- run_from_seed(61, routine("compute_xi_acf_maxstat_cpp")(p$x, 4L, 6L, 10L))
   expect_identical(acf$value$xi[, "values"], as.vector(raw$value$xi_empirical))
   expect_identical(acf$value$null$pointwise[, "values", ], raw$value$pointwise_dist)
   expect_identical(acf$value$null$max[, "values, M = 1"], as.vector(raw$value$max_statistic_dist))
   expect_identical(acf$seed, raw$seed)
 
-  cc <- run_from_seed(62, with_registered(xi_ccf, p$x, p$y, max_lag = 3, n_surr = 5, max_iter = 10,
-                                          null = "shared_phases"))
+  expect_warning(
+    cc <- run_from_seed(62, with_registered(xi_ccf, p$x, p$y, max_lag = 3, n_surr = 5,
+                                            max_iter = 10, null = "shared_phases")),
+    capped
+  )
   raw <- run_from_seed(62, routine("compute_xi_ccf_maxstat_cpp")(p$x, p$y, 3L, 5L, 10L, TRUE))
   expect_identical(unname(cc$value$xi[, , "values"]),
                    cbind(as.vector(raw$value$xi_emp_x_leads), as.vector(raw$value$xi_emp_y_leads)))
@@ -35,8 +44,11 @@ test_that("with the registered routines' settings the analyses return what the r
                    as.vector(raw$value$max_dist_lagged))
   expect_identical(cc$seed, raw$seed)
 
-  m <- run_from_seed(63, with_registered(xi_matrix, X, max_lag = 2, n_surr = 5, max_iter = 10,
-                                         null = "shared_phases"))
+  expect_warning(
+    m <- run_from_seed(63, with_registered(xi_matrix, X, max_lag = 2, n_surr = 5, max_iter = 10,
+                                           null = "shared_phases")),
+    capped
+  )
   raw <- run_from_seed(63, routine("compute_xi_matrix_maxstat_cpp")(X, 2L, 5L, 10L))
   expect_identical(unname(m$value$xi[, , , "values"]), raw$value$xi_emp)
   expect_identical(m$value$null$max[, "lag0", "values, M = 1"], as.vector(raw$value$max_dist_lag0))
@@ -54,8 +66,11 @@ oracle_at <- function(seed, neighbours, ...) {
 test_that("the independence null draws each surrogate's series in turn, then its statistics", {
   set.seed(64)
   p <- tied_pair(60)
-  got <- run_from_seed(65, xi_ccf(p$x, p$y, max_lag = 2, n_surr = 4, max_iter = 8,
-                                  neighbours = 3, end_match = FALSE))
+  expect_warning(
+    got <- run_from_seed(65, xi_ccf(p$x, p$y, max_lag = 2, n_surr = 4, max_iter = 8,
+                                    neighbours = 3, end_match = FALSE, rank_tolerance = 0)),
+    capped
+  )
   X <- morva:::on_surrogate_scale(cbind(p$x, p$y), "normal_scores")
   items <- cbind(rep(1:2, 3), rep(2:1, 3), rep(0:2, each = 2))
   oracle <- function(m) {
@@ -114,8 +129,8 @@ test_that("both cross nulls give the data's own statistics and differ in their m
   p <- tied_pair(100)
   X <- cbind(p$x, p$y, -p$x)
   calls <- list(
-    ccf = function(null) xi_ccf(p$x, p$y, max_lag = 3, n_surr = 9, max_iter = 10, null = null),
-    matrix = function(null) xi_matrix(X, max_lag = 2, n_surr = 9, max_iter = 10, null = null)
+    ccf = function(null) xi_ccf(p$x, p$y, max_lag = 3, n_surr = 9, null = null),
+    matrix = function(null) xi_matrix(X, max_lag = 2, n_surr = 9, null = null)
   )
   for (name in names(calls)) {
     independent <- run_from_seed(69, calls[[name]]("independent"))$value

@@ -21,7 +21,7 @@ native_gapped <- function(X, filled, empirical, surrogate, ties, neighbours, n_s
                 groups = 1L, keep_every = TRUE, windows = windows, window_families = families)
   settings <- list(ties = ties, scales = neighbours, families = c("values", "magnitudes"),
                    scores = numeric(), radius = 1, null_kind = "independent", max_iter = 6L,
-                   gaps = TRUE, filled = filled, column_scores = column_scores)
+                   rank_share = 0, gaps = TRUE, filled = filled, column_scores = column_scores)
   morva:::lagged_analysis_cpp(X, items, settings, n_surr, 1L, NULL)
 }
 
@@ -36,7 +36,7 @@ test_that("with gaps, the data's and every surrogate's statistics are those of t
     want <- run_from_seed(82, {
       data <- gapped_statistics_oracle(X, items, ties, c(1, 3), TRUE)
       every <- lapply(1:3, function(s) {
-        S <- vapply(1:2, function(j) as.vector(iaaft(filled[, j], 1, 6)), numeric(40))
+        S <- vapply(1:2, function(j) as.vector(iaaft(filled[, j], 1, 6, rank_tolerance = 0)), numeric(40))
         S[is.na(X)] <- NA
         gapped_statistics_oracle(S, items, ties, c(1, 3), TRUE)
       })

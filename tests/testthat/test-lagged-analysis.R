@@ -15,7 +15,7 @@ native_analysis <- function(X, empirical, surrogate, groups, keep, magnitudes, t
                 window_families = character())
   settings <- list(ties = ties, scales = neighbours,
                    families = c("values", if (magnitudes) "magnitudes"), scores = numeric(),
-                   radius = 1, null_kind = null, max_iter = max_iter)
+                   radius = 1, null_kind = null, max_iter = max_iter, rank_share = 0)
   morva:::lagged_analysis_cpp(X, items, settings, n_surr, threads, NULL)
 }
 
@@ -97,7 +97,8 @@ test_that("the native analysis refuses settings that the R code cannot mean, nam
   call_with <- function(...) {
     settings <- modifyList(list(ties = "chatterjee", scales = 1L,
                                 families = c("values", "magnitudes"), scores = numeric(),
-                                radius = 1, null_kind = "independent", max_iter = 10L), list(...))
+                                radius = 1, null_kind = "independent", max_iter = 10L,
+                                rank_share = 0), list(...))
     items <- matrix(c(0L, 1L, 1L, 0L), 1)
     morva:::lagged_analysis_cpp(X, list(empirical = items, surrogate = items, groups = 1L,
                                         keep_every = TRUE, windows = no_windows,
@@ -111,7 +112,9 @@ test_that("the native analysis refuses settings that the R code cannot mean, nam
     list(list(families = c("values", "values")), families),
     list(list(families = c("values", "squares")), families),
     list(list(scales = c(1L, morva:::most_neighbours() + 1L)), "'neighbours' must be strictly"),
-    list(list(families = NULL), "the settings have no 'families'")
+    list(list(families = NULL), "the settings have no 'families'"),
+    list(list(rank_share = 1), "'rank_tolerance' must be at least 0 and less than 1"),
+    list(list(rank_share = NaN), "'rank_tolerance' must be at least 0 and less than 1")
   )
   for (case in cases) {
     set.seed(1)

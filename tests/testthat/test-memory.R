@@ -37,9 +37,9 @@ test_that("a call is refused under its peak memory, before any draw, and accepte
   )
   expect_refused_before_drawing(cases)
   # 64, 59 and 33
-  expect_s3_class(with_limit(1.34e8, 1, xi_acf(long, n_surr = 2, max_lag = 5, max_iter = 1)),
+  expect_s3_class(with_limit(1.34e8, 1, xi_acf(long, n_surr = 2, max_lag = 5, max_iter = 0)),
                   "xi_acf")
-  expect_s3_class(with_limit(1.24e8, 1, xi_ccf(x, y, n_surr = 2, max_lag = 2, max_iter = 1)),
+  expect_s3_class(with_limit(1.24e8, 1, xi_ccf(x, y, n_surr = 2, max_lag = 2, max_iter = 0)),
                   "xi_ccf")
   expect_identical(dim(with_limit(6.9e7, 1, iaaft(long, n_surr = 2, max_iter = 1))),
                    c(2e5L, 2L))

@@ -10,7 +10,7 @@ analysis_with_progress <- function(x, n_surr, progress) {
     matrix(x), list(empirical = items, surrogate = items, groups = 1L, keep_every = TRUE,
                     windows = matrix(integer(), 0, 4), window_families = character()),
     list(ties = "chatterjee", scales = 1L, families = "values", scores = numeric(), radius = 1,
-         null_kind = "independent", max_iter = 100L),
+         null_kind = "independent", max_iter = 100L, rank_share = 0),
     n_surr, 1L, progress
   )
 }

@@ -6,6 +6,7 @@
 #ifndef MORVA_TESTS_SCRIPTED_HOST_H
 #define MORVA_TESTS_SCRIPTED_HOST_H
 
+#include <cmath>
 #include <cstddef>
 #include <limits>
 #include <random>
@@ -86,6 +87,17 @@ inline arma::mat normal_matrix(std::mt19937& gen, arma::uword n, arma::uword k) 
   arma::mat X(n, k);
   for (double& v : X) v = normal(gen);
   return X;
+}
+
+// count draws in (0, 1) from a fixed recurrence: a reproducible script without a generator.
+inline std::vector<double> recurrence_draws(std::size_t count, double start = 0.137) {
+  std::vector<double> u(count);
+  double v = start;
+  for (auto& d : u) {
+    v = std::fmod(v * 7.31 + 0.2113, 1.0);
+    d = v;
+  }
+  return u;
 }
 
 #endif

@@ -16,19 +16,9 @@
 
 namespace {
 
-std::vector<double> draws(std::size_t count, double start = 0.137) {
-  std::vector<double> u(count);
-  double v = start;
-  for (auto& d : u) {
-    v = std::fmod(v * 7.31 + 0.2113, 1.0);
-    d = v;
-  }
-  return u;
-}
-
 // A persistent series (AR(1) 0.9 of a deterministic noise), whose refinement takes many rounds.
 arma::vec persistent(arma::uword n, double start) {
-  const std::vector<double> noise = draws(n, start);
+  const std::vector<double> noise = recurrence_draws(n, start);
   arma::vec x(n);
   double level = 0.0;
   for (arma::uword t = 0; t < n; ++t) x[t] = level = 0.9 * level + noise[t] - 0.5;
@@ -36,7 +26,7 @@ arma::vec persistent(arma::uword n, double start) {
 }
 
 arma::vec phases_of(arma::uword n) {
-  scripted_host rng(draws(n, 0.61));
+  scripted_host rng(recurrence_draws(n, 0.61));
   arma::vec phases(n);
   morva::draw_iaaft_phases(n, rng, phases.memptr());
   return phases;
@@ -130,7 +120,7 @@ TEST(RefinementRule, ShortAndConstantSeriesUnderARankShare) {
 
 TEST(RefinementRule, BatchDrawsAsTheRegisteredBatchAndRecordsEverySurrogate) {
   const arma::vec x = persistent(128, 0.4);
-  const std::vector<double> u = draws(3 * 128, 0.77);
+  const std::vector<double> u = recurrence_draws(3 * 128, 0.77);
   scripted_host frozen_rng(u);
   const arma::mat frozen = morva::surrogate_iaaft(x, 3, 100, frozen_rng);
   for (double share : {0.0, 0.1}) {
@@ -164,7 +154,7 @@ TEST(RefinementRule, SharedPhasesStopTogetherOnceEveryColumnMovesTooFewValues) {
   arma::mat X(n, 2);
   X.col(0) = persistent(n, 0.3);
   X.col(1) = arma::exp(0.5 * persistent(n, 0.8));
-  scripted_host draw_rng(draws(n, 0.45));
+  scripted_host draw_rng(recurrence_draws(n, 0.45));
   const arma::vec phases = morva::generate_shared_random_phases(static_cast<int>(n), draw_rng);
   std::vector<morva::refinement_record> records;
   std::vector<arma::mat> after(1);

@@ -146,8 +146,8 @@ void surrogate_statistics(const arma::mat& X, const lagged_request& request, hos
   // at least, which the cross analyses' own-series dependence starts with.
   arma::uword tested_lags = 1;
   for (const lag_item& item : request.surrogates) tested_lags = std::max(tested_lags, item.lag);
-  const surrogate_source source(made_from, request.null, {request.max_iter, request.rank_share}, rng,
-                                request.latent, tested_lags);
+  const surrogate_source source(made_from, request.null, {request.max_iter, request.rank_share},
+                                rng, request.latent, tested_lags);
   const arma::uword recorded_at =
       request.surrogates.size() * request.statistics.count() + request.statistics.windows.count();
   std::vector<std::unique_ptr<set_worker>> team;

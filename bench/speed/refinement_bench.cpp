@@ -1,4 +1,4 @@
-// One IAAFT refinement round at n = 10^5 against its parts, each timed alone: the forward and the
+// A whole IAAFT surrogate and one refinement round at n = 10^5 against its parts, each timed alone: the forward and the
 // inverse transform, and one ordering of the values from scratch. A round is a remap (an ordering
 // that starts from the previous round's order, then a gather), the two transforms with the
 // amplitude adjustment between them, and the change between iterates. The round is taken from the
@@ -92,8 +92,19 @@ void fresh_ordering(benchmark::State& state) {
   }
 }
 
+// A whole surrogate under the registered rule (up to 100 rounds), as the registered routine makes
+// each of its surrogates: the rounds late in a refinement, where few values move, are most of it.
+void whole_surrogate(benchmark::State& state) {
+  const arma::vec x = autoregressive(length);
+  for (auto _ : state) {
+    fixed_host rng;
+    benchmark::DoNotOptimize(morva::surrogate_iaaft(x, 1, 100, rng).memptr());
+  }
+}
+
 }  // namespace
 
+BENCHMARK(whole_surrogate)->Unit(benchmark::kMillisecond);
 BENCHMARK(refinement_round)->Unit(benchmark::kMicrosecond);
 BENCHMARK(forward_transform)->Unit(benchmark::kMicrosecond);
 BENCHMARK(inverse_transform)->Unit(benchmark::kMicrosecond);

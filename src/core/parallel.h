@@ -22,13 +22,12 @@ namespace morva {
 void parallel_for(arma::uword count, unsigned workers,
                   const std::function<void(arma::uword, unsigned)>& body);
 
-// Makes `count` items, each from draws_per_item draws: every item has its draws taken in order on
-// the calling thread (draw(into), after a look for an interrupt), and up to `threads` threads
-// make the items drawn, make(item, draws, worker, worker_rng) making each from its own draws
-// exactly as alone; at most threads + 1 items' draws are held at a time. On one thread every item
-// is made right after its draws, so whatever make draws comes between one item's draws and the
-// next's. Results and draws do not depend on the number of threads. Progress is reported in items
-// made, by the calling thread.
+// Makes `count` items, each from draws_per_item draws: a batch of items has its draws taken in
+// order on the calling thread (draw(into), after a look for an interrupt), then the batch is shared
+// among up to `threads` threads, make(item, draws, worker, worker_rng) making each item from its
+// own draws exactly as alone. On one thread every item is made right after its draws, so whatever
+// make draws comes between one item's draws and the next's. Results and draws do not depend on the
+// number of threads. Progress is reported in items after every batch.
 void draw_then_make(arma::uword count, arma::uword draws_per_item, unsigned threads, host& rng,
                     const std::function<void(double*)>& draw,
                     const std::function<void(arma::uword, const double*, unsigned, host&)>& make);

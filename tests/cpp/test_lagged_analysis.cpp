@@ -80,9 +80,9 @@ TEST(LaggedAnalysis, OneWalkPerLeadGivesThePairStatisticAtEveryCount) {
   EXPECT_EQ(rng.used(), 0u);
 }
 
-// Items are made from their own draws: the same results and draws on any number of threads,
-// progress in items made up to the last, and on one thread an item that fails does so after its
-// own draws only.
+// Items are made from their own draws, batch by batch: the same results and draws on any number of
+// threads, progress after every batch, and on one thread an item that fails does so after its own
+// draws only.
 TEST(LaggedAnalysis, BatchesOfDrawsAreMadeAsEachItemAlone) {
   std::mt19937 gen(12);
   const std::vector<double> u = uniform_draws(gen, 3 * 700);
@@ -109,7 +109,7 @@ TEST(LaggedAnalysis, BatchesOfDrawsAreMadeAsEachItemAlone) {
     EXPECT_EQ(shared, alone);
     EXPECT_EQ(many.used(), u.size());
     ASSERT_FALSE(many.reports().empty());
-    EXPECT_TRUE(std::is_sorted(many.reports().begin(), many.reports().end()));
+    EXPECT_LT(many.reports().size(), 700u);
     EXPECT_EQ(many.reports().back(), std::make_pair(700ull, 700ull));
   }
 

@@ -145,9 +145,8 @@ TEST(Parallel, MatrixSurrogatesOnManyThreadsEqualThoseOnOne) {
   }
 }
 
-// The calling thread alone draws and checks for interrupts, before each set's phases and while it
-// makes sets itself: an interrupt ends the computation between whole sets' draws, and one at its
-// first check before any set is drawn.
+// The calling thread alone draws and checks for interrupts: an interrupt while it draws a batch's
+// phases ends the computation there.
 TEST(Parallel, AnInterruptWhileDrawingPhasesEndsTheComputation) {
   std::mt19937 gen(5503);
   std::normal_distribution<double> normal;
@@ -156,14 +155,12 @@ TEST(Parallel, AnInterruptWhileDrawingPhasesEndsTheComputation) {
   const std::vector<double> u = uniform_draws(gen, 40000);
   scripted_host whole(u);
   morva::xi_matrix_maxstat(X, -1, 0, 8, whole);
-  for (std::size_t later : {0u, 1u, 7u}) {
+  for (std::size_t drawn : {0u, 1u, 7u}) {
     scripted_host rng(u);
     rng.allow_threads(2);
-    rng.interrupt_after(whole.checks() + later);
+    rng.interrupt_after(whole.checks() + drawn);
     EXPECT_THROW(morva::xi_matrix_maxstat(X, -1, 10, 8, rng), host_interrupt);
-    EXPECT_EQ(rng.used() % 19, 0u) << later;
-    EXPECT_LT(rng.used(), 10u * 19) << later;
-    if (later == 0) EXPECT_EQ(rng.used(), 0u);
+    EXPECT_EQ(rng.used(), drawn * 19) << drawn;
   }
 }
 

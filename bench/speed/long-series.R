@@ -1,0 +1,96 @@
+# Long series, side by side: the R face's analyses on their defaults under two installed builds of
+# morva (a reference and a candidate), each call in a fresh Rscript process that alternates the
+# builds, with its elapsed and processor time and the peak resident memory of the process.
+#
+#   Rscript bench/speed/long-series.R <reference library> <candidate library> [shapes] [options]
+#
+# shapes: a comma-separated list of
+#   acf1e5    xi_acf of an AR(1) 0.6 series of 10^5 values, 20 lags, on 2 threads and on 1
+#   acf1e6    xi_acf of 10^6 values, 5 lags, 2 threads
+#   ccf1e6    xi_ccf of two independent AR(1) 0.6 series of 10^6 values, 2 threads
+#   matrix1e5 xi_matrix of 10 independent AR(1) 0.6 series of 10^5 values, 2 threads
+# (default: all); options: --surrogates=N (default 99), --runs=N (default 3; the medians are
+# reported). Every call starts from set.seed(1) on the same series, so both builds analyse the same
+# data; the table says whether their global p-values agree.
+args <- commandArgs(trailingOnly = TRUE)
+
+shapes <- list(
+  acf1e5 = list(threads = c(2, 1), make = function() list(x = ar1(1e5)),
+                call = function(d, n_surr) xi_acf(d$x, max_lag = 20, n_surr = n_surr)),
+  acf1e6 = list(threads = 2, make = function() list(x = ar1(1e6)),
+                call = function(d, n_surr) xi_acf(d$x, n_surr = n_surr)),
+  ccf1e6 = list(threads = 2, make = function() list(x = ar1(1e6), y = ar1(1e6)),
+                call = function(d, n_surr) xi_ccf(d$x, d$y, n_surr = n_surr)),
+  matrix1e5 = list(threads = 2, make = function() list(X = sapply(1:10, function(j) ar1(1e5))),
+                   call = function(d, n_surr) xi_matrix(d$X, n_surr = n_surr))
+)
+
+ar1 <- function(n) as.numeric(stats::arima.sim(list(ar = 0.6), n))
+
+option <- function(name, default) {
+  given <- grep(paste0("^--", name, "="), args, value = TRUE)
+  if (length(given) == 0) default else as.integer(sub(".*=", "", given[1]))
+}
+
+if (length(args) >= 1 && args[[1]] == "--worker") {
+  suppressPackageStartupMessages(library(morva))
+  shape <- shapes[[args[[2]]]]
+  options(morva.threads = as.integer(args[[3]]))
+  set.seed(20261217)
+  data <- shape$make()
+  set.seed(1)
+  times <- system.time(result <- shape$call(data, as.integer(args[[4]])))
+  status <- readLines("/proc/self/status")
+  peak_kb <- as.numeric(gsub("[^0-9]", "", grep("^VmHWM", status, value = TRUE)))
+  saveRDS(list(seconds = times[["elapsed"]], cpu = times[["user.self"]] + times[["sys.self"]],
+               peak_mb = peak_kb / 1024, p = result$p_global), args[[5]])
+  quit(save = "no")
+}
+
+positional <- args[!startsWith(args, "--")]
+if (length(positional) < 2) {
+  stop("usage: long-series.R <reference library> <candidate library> [shapes] [--surrogates=N] ",
+       "[--runs=N]")
+}
+libraries <- c(reference = positional[[1]], candidate = positional[[2]])
+chosen <- if (length(positional) >= 3) strsplit(positional[[3]], ",")[[1]] else names(shapes)
+n_surr <- option("surrogates", 99L)
+runs <- option("runs", 3L)
+script <- normalizePath(sub("^--file=", "", grep("^--file=", commandArgs(), value = TRUE)))
+rscript <- file.path(R.home("bin"), "Rscript")
+
+run_worker <- function(build, shape, threads) {
+  file <- tempfile(fileext = ".rds")
+  on.exit(unlink(file))
+  status <- system2(rscript, c(script, "--worker", shape, threads, n_surr, file),
+                    env = paste0("R_LIBS=", libraries[[build]]))
+  if (status != 0) stop("the worker for ", build, " / ", shape, " failed")
+  readRDS(file)
+}
+
+options(width = 250)
+rows <- list()
+for (shape in chosen) {
+  for (threads in shapes[[shape]]$threads) {
+    measured <- list(reference = list(), candidate = list())
+    for (run in seq_len(runs)) {
+      # The order of the builds alternates, so neither always runs on a warmer machine.
+      builds <- if (run %% 2 == 1) names(libraries) else rev(names(libraries))
+      for (build in builds) measured[[build]][[run]] <- run_worker(build, shape, threads)
+    }
+    median_of <- function(build, field) stats::median(vapply(measured[[build]], `[[`, 0, field))
+    row <- data.frame(shape = shape, threads = threads, surrogates = n_surr, runs = runs)
+    for (field in c("seconds", "cpu", "peak_mb")) {
+      row[[paste0(field, "_reference")]] <- round(median_of("reference", field), 2)
+      row[[paste0(field, "_candidate")]] <- round(median_of("candidate", field), 2)
+      row[[paste0(field, "_ratio")]] <- round(median_of("candidate", field) /
+                                                median_of("reference", field), 3)
+    }
+    row$p_reference <- measured$reference[[1]]$p
+    row$p_candidate <- measured$candidate[[1]]$p
+    rows[[length(rows) + 1]] <- row
+    print(row, row.names = FALSE)
+  }
+}
+cat("\n")
+print(do.call(rbind, rows), row.names = FALSE)

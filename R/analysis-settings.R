@@ -70,15 +70,18 @@ open_analysis <- function(call, M, args, serial, arg, extra = list()) {
   s$end_match <- check_flag(args$end_match, "end_match", call)
   # A series without missing values has no record of them, and settings as before.
   if (is.null(extra$missing)) extra$missing <- NULL
-  s <- c(s, extra, choose_null(args$null, M[span, , drop = FALSE], serial, call))
+  # The span's rows, copied only where missing ends leave rows out: on long series every copy
+  # is memory that stays taken until R next collects its garbage.
+  within <- if (length(span) == nrow(M)) M else M[span, , drop = FALSE]
+  s <- c(s, extra, choose_null(args$null, within, serial, call))
   s$portmanteau_families <- window_families_of(s$portmanteau && s$null != "residuals", serial)
   s$series_labels <- colnames(M)
   if (length(span) < nrow(M)) s$span <- span
-  check_gaps_null(s, M[span, , drop = FALSE], arg, call)
+  check_gaps_null(s, within, arg, call)
   analysed <- if (identical(s$null, "residuals")) {
-    residuals_analysed(s, M[span, , drop = FALSE], is.null(args$max_lag), arg, call)
+    residuals_analysed(s, within, is.null(args$max_lag), arg, call)
   } else {
-    series_analysed(s, M, span, arg, call)
+    series_analysed(s, M, within, span, arg, call)
   }
   s <- with_gaps(analysed$settings, M)
   s <- with_neighbour_counts(s, requested, fewest_pairs(analysed$data, s$max_lag, serial), call)
@@ -86,16 +89,15 @@ open_analysis <- function(call, M, args, serial, arg, extra = list()) {
   list(settings = s, data = analysed$data)
 }
 
-# The series' rows to analyse (end-matched within the span without missing ends) on the surrogate
-# scale, after the checks of the surrogates' scale and ties.
-series_analysed <- function(s, M, span, arg, call) {
+# The series' rows to analyse (end-matched within the span without missing ends, whose rows of M
+# are `within`) on the surrogate scale, after the checks of the surrogates' scale and ties.
+series_analysed <- function(s, M, within, span, arg, call) {
   each <- length(arg) == ncol(M)
   for (j in if (each) seq_len(ncol(M)) else 1) {
     check_finite_for_scale(if (each) M[, j] else M, arg[j], s$surrogate_scale, s$n_surr, call)
   }
-  warn_if_heavily_tied(M[span, , drop = FALSE], paste(arg, collapse = " and "), s$n_surr, call,
-                       skip = s$latent)
-  s$rows <- span[analysed_rows(M[span, , drop = FALSE], s$end_match, s$max_lag, arg[1], call)]
+  warn_if_heavily_tied(within, paste(arg, collapse = " and "), s$n_surr, call, skip = s$latent)
+  s$rows <- span[analysed_rows(within, s$end_match, s$max_lag, arg[1], call)]
   list(settings = s, data = on_surrogate_scale(M[s$rows, , drop = FALSE], s$surrogate_scale))
 }
 

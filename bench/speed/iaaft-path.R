@@ -15,7 +15,14 @@ time_one <- function(path, n, surrogates, max_iter) {
   set.seed(20260101)
   x <- rnorm(n)
   call <- switch(path,
-    iaaft = function() iaaft(x, surrogates, max_iter),
+    # Under the registered rule in builds that have another: the same surrogates in both builds.
+    iaaft = function() {
+      if ("rank_tolerance" %in% names(formals(iaaft))) {
+        iaaft(x, surrogates, max_iter, rank_tolerance = 0)
+      } else {
+        iaaft(x, surrogates, max_iter)
+      }
+    },
     registered = function() {
       .Call("_morva_surrogate_iaaft_cpp", x, surrogates, max_iter, PACKAGE = "morva")
     }
@@ -23,7 +30,7 @@ time_one <- function(path, n, surrogates, max_iter) {
   set.seed(1)
   times <- system.time(out <- call())
   list(seconds = times[["elapsed"]], cpu = times[["user.self"]] + times[["sys.self"]],
-       surrogates = unname(unclass(out)))
+       surrogates = array(as.vector(out), dim(out)))
 }
 
 if (length(args) >= 1 && args[[1]] == "--worker") {

@@ -1,7 +1,9 @@
-// The analyses at the sizes of the speed workloads (bench/speed/compare.R), and the two halves of the
-// lagged matrix's surrogate stage: one multivariate surrogate, and the lag pairs of one surrogate.
+// The analyses at the sizes of the speed workloads (bench/speed/compare.R), and the two halves of
+// the lagged matrix's surrogate stage: one multivariate surrogate, and the lag pairs of one
+// surrogate, also at the R face's neighbour counts.
 #include <benchmark/benchmark.h>
 
+#include <random>
 #include <vector>
 
 #include "analyses/set_statistics.h"
@@ -81,6 +83,33 @@ void matrix_lag_pairs(benchmark::State& state) {
   }
 }
 
+// The lag pairs of one surrogate set of the R face's xi_matrix() on 10 series of 20,000 values:
+// every ordered pair of distinct series at lags 0..5, values and magnitudes at 5 and 50 neighbours,
+// where the walks with many neighbours take most of the time.
+void matrix_lag_pairs_neighbours(benchmark::State& state) {
+  // Without ties, as surrogates of continuous series are: the walks take every pair of a lead.
+  std::mt19937_64 gen(7);
+  std::normal_distribution<double> normal;
+  arma::mat X(20000, 10);
+  for (double& v : X) v = normal(gen);
+  std::vector<morva::lag_item> items;
+  for (arma::uword i = 0; i < 10; ++i) {
+    for (arma::uword j = 0; j < 10; ++j) {
+      for (arma::uword lag = 0; lag <= 5 && i != j; ++lag) items.push_back({i, j, lag, 0});
+    }
+  }
+  morva::statistic_settings settings;
+  settings.ties = morva::tie_rule::chatterjee;
+  settings.scales = {5, 50};
+  morva::set_statistics statistics(settings);
+  std::vector<double> values(items.size() * settings.count());
+  fixed_host rng;
+  for (auto _ : state) {
+    statistics.compute(X, items, rng, values.data());
+    benchmark::DoNotOptimize(values.data());
+  }
+}
+
 }  // namespace
 
 BENCHMARK(acf_workload)->Unit(benchmark::kMillisecond);
@@ -88,5 +117,6 @@ BENCHMARK(ccf_workload)->Unit(benchmark::kMillisecond);
 BENCHMARK(matrix_workload)->Unit(benchmark::kMillisecond);
 BENCHMARK(matrix_surrogate)->Unit(benchmark::kMicrosecond);
 BENCHMARK(matrix_lag_pairs)->Unit(benchmark::kMicrosecond);
+BENCHMARK(matrix_lag_pairs_neighbours)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

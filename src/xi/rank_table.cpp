@@ -1,6 +1,7 @@
 #include "xi/rank_table.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <stdexcept>
 
@@ -68,7 +69,7 @@ void neighbour_jump_sums(const arma::uword* lead_order, arma::uword n, arma::uwo
                          const std::int32_t* table, arma::uword width, const arma::uword* scales,
                          arma::uword count, std::uint64_t* sums) {
   const arma::uword neighbours = scales[count - 1];
-  const std::int32_t* recent[rank_table::max_neighbours];
+  const std::int32_t* recent[2 * rank_table::max_neighbours];
   lanes block[rank_table::max_scales][groups];
   std::uint64_t total[rank_table::max_scales][groups * lane_count] = {};
   for (arma::uword b = 0; b < count; ++b) {
@@ -88,21 +89,45 @@ void neighbour_jump_sums(const arma::uword* lead_order, arma::uword n, arma::uwo
   // A lane's sum is read as unsigned 32 bits: 64 jumps below 2^26 fit before it is carried over.
   const int steps_per_carry = 64 / static_cast<int>(neighbours);
   arma::uword seen = 0;
+  // The last rows, each kept at slot and at slot + neighbours, so that the d-th last is
+  // before[-d] with before = recent + slot + neighbours, without a division to wrap around.
+  arma::uword slot = 0;
   int steps = 0;
   for (const arma::uword* p = lead_order; p != lead_order + n; ++p) {
     if (*p >= m) continue;
     const std::int32_t* row = table + *p * width;
     const arma::uword back = seen < neighbours ? seen : neighbours;
-    arma::uword band = 0;
-    for (arma::uword d = 1; d <= back; ++d) {
-      while (d > scales[band]) ++band;
-      const std::int32_t* earlier = recent[(seen - d) % neighbours];
-      for (int g = 0; g < groups; ++g) {
-        add_absolute(block[band][g],
-                     load_lanes(row + g * lane_count) - load_lanes(earlier + g * lane_count));
+    const std::int32_t* const* before = recent + slot + neighbours;
+    lanes now[groups];
+    for (int g = 0; g < groups; ++g) now[g] = load_lanes(row + g * lane_count);
+    // Band by band, into two sums held in registers: adding into the band's sums in memory at
+    // every distance would make each jump wait for the last one's store.
+    arma::uword d = 1;
+    for (arma::uword band = 0; band < count && d <= back; ++band) {
+      const arma::uword last = std::min(scales[band], back);
+      lanes even[groups];
+      lanes odd[groups];
+      for (int g = 0; g < groups; ++g) even[g] = odd[g] = lanes{0, 0, 0, 0};
+      for (; d + 1 <= last; d += 2) {
+        const std::int32_t* nearer = before[-static_cast<std::ptrdiff_t>(d)];
+        const std::int32_t* farther = before[-static_cast<std::ptrdiff_t>(d + 1)];
+        for (int g = 0; g < groups; ++g) {
+          add_absolute(even[g], now[g] - load_lanes(nearer + g * lane_count));
+          add_absolute(odd[g], now[g] - load_lanes(farther + g * lane_count));
+        }
       }
+      if (d <= last) {
+        const std::int32_t* nearer = before[-static_cast<std::ptrdiff_t>(d)];
+        for (int g = 0; g < groups; ++g) {
+          add_absolute(even[g], now[g] - load_lanes(nearer + g * lane_count));
+        }
+        ++d;
+      }
+      for (int g = 0; g < groups; ++g) block[band][g] += even[g] + odd[g];
     }
-    recent[seen % neighbours] = row;
+    recent[slot] = row;
+    recent[slot + neighbours] = row;
+    slot = slot + 1 == neighbours ? 0 : slot + 1;
     ++seen;
     if (++steps == steps_per_carry) {
       carry();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include "core/blocks.h"
@@ -18,17 +19,35 @@ namespace {
 // 32 jumps below exact_sum_length fit in a lane's 31 bits before they are carried over.
 constexpr arma::uword steps_per_carry = 32;
 
+// Eight 32-bit jumps a step: one instruction each where the processor has AVX2 (the version of
+// distance_jump_sum compiled for it is chosen when the library loads), two SSE2 instructions
+// otherwise. The sums are integers, the same in either version.
+using eight_lanes = std::int32_t __attribute__((vector_size(32)));
+constexpr arma::uword eight = 8;
+
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && defined(__linux__)
+#define MORVA_ALSO_FOR_AVX2 __attribute__((target_clones("avx2", "default")))
+#else
+#define MORVA_ALSO_FOR_AVX2
+#endif
+
 // The sum over k in [d, m) of |r[k] - r[k - d]|, exact, for m below exact_sum_length.
+MORVA_ALSO_FOR_AVX2
 std::uint64_t distance_jump_sum(const std::uint32_t* r, arma::uword m, arma::uword d) {
   std::uint64_t total = 0;
   arma::uword k = d;
-  while (k + lane_count <= m) {
-    lanes block = {0, 0, 0, 0};
-    for (arma::uword step = 0; step < steps_per_carry && k + lane_count <= m;
-         ++step, k += lane_count) {
-      add_absolute(block, load_lanes(r + k) - load_lanes(r + k - d));
+  while (k + eight <= m) {
+    eight_lanes block = {0, 0, 0, 0, 0, 0, 0, 0};
+    for (arma::uword step = 0; step < steps_per_carry && k + eight <= m; ++step, k += eight) {
+      eight_lanes now;
+      eight_lanes then;
+      std::memcpy(&now, r + k, sizeof now);
+      std::memcpy(&then, r + k - d, sizeof then);
+      const eight_lanes jump = now - then;
+      const eight_lanes sign = jump >> 31;
+      block += (jump ^ sign) - sign;
     }
-    for (arma::uword l = 0; l < lane_count; ++l) total += static_cast<std::uint32_t>(block[l]);
+    for (arma::uword l = 0; l < eight; ++l) total += static_cast<std::uint32_t>(block[l]);
   }
   for (; k < m; ++k) total += r[k] > r[k - d] ? r[k] - r[k - d] : r[k - d] - r[k];
   return total;

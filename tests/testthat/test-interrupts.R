@@ -89,9 +89,11 @@ test_that("a time limit ends xi of long series within its orders, with its draws
   n <- 1e7
   x <- rnorm(n)
   y <- rep(c(1, 2), n / 2) # two groups of ties: n - 2 draws in all
+  # A limit well before the call could have drawn everything: at 0.5 s a quick machine had made
+  # every draw before its next look for the limit.
   got <- under_time_limit(function() {
     .Call("_morva_xi_coefficient_export", x, y, PACKAGE = "morva")
-  })
+  }, limit = 0.2)
   expect_time_limit_error(got$value, "xi")
   # Whatever it drew before the limit is in the stream, which is not where the whole call leaves it.
   expect_false(identical(got$seed, seed_after(5, n - 2)))

@@ -63,26 +63,28 @@ void jump_sums(const arma::uword* lead_order, arma::uword n, arma::uword m,
 // The same sums with the jumps from each position to its predecessors in the lead order at
 // distances 1..scales[count - 1] (at most max_neighbours), kept apart by band: band b holds the
 // distances in (scales[b - 1], scales[b]], so that sums[b * width + c] is column c's sum over band
-// b. Carried often enough that no lane overflows.
-template <int groups>
-void neighbour_jump_sums(const arma::uword* lead_order, arma::uword n, arma::uword m,
-                         const std::int32_t* table, arma::uword width, const arma::uword* scales,
-                         arma::uword count, std::uint64_t* sums) {
+// b, for the columns of one vector V (lanes, 4 columns, or eight_lanes, 8) starting at table[0].
+// Carried often enough that no lane overflows.
+template <typename V>
+#if defined(__GNUC__)
+__attribute__((always_inline))
+#endif
+inline void
+neighbour_jump_sums(const arma::uword* lead_order, arma::uword n, arma::uword m,
+                    const std::int32_t* table, arma::uword width, const arma::uword* scales,
+                    arma::uword count, std::uint64_t* sums) {
+  constexpr arma::uword columns = sizeof(V) / sizeof(std::int32_t);
   const arma::uword neighbours = scales[count - 1];
   const std::int32_t* recent[2 * rank_table::max_neighbours];
-  lanes block[rank_table::max_scales][groups];
-  std::uint64_t total[rank_table::max_scales][groups * lane_count] = {};
-  for (arma::uword b = 0; b < count; ++b) {
-    for (int g = 0; g < groups; ++g) block[b][g] = lanes{0, 0, 0, 0};
-  }
+  V block[rank_table::max_scales];
+  std::uint64_t total[rank_table::max_scales][columns] = {};
+  for (arma::uword b = 0; b < count; ++b) block[b] = V{};
   const auto carry = [&] {
     for (arma::uword b = 0; b < count; ++b) {
-      for (int g = 0; g < groups; ++g) {
-        for (arma::uword l = 0; l < lane_count; ++l) {
-          total[b][g * lane_count + l] += static_cast<std::uint32_t>(block[b][g][l]);
-        }
-        block[b][g] = lanes{0, 0, 0, 0};
+      for (arma::uword l = 0; l < columns; ++l) {
+        total[b][l] += static_cast<std::uint32_t>(block[b][l]);
       }
+      block[b] = V{};
     }
   };
 
@@ -98,32 +100,29 @@ void neighbour_jump_sums(const arma::uword* lead_order, arma::uword n, arma::uwo
     const std::int32_t* row = table + *p * width;
     const arma::uword back = seen < neighbours ? seen : neighbours;
     const std::int32_t* const* before = recent + slot + neighbours;
-    lanes now[groups];
-    for (int g = 0; g < groups; ++g) now[g] = load_lanes(row + g * lane_count);
+    V now;
+    load_into(now, row);
     // Band by band, into two sums held in registers: adding into the band's sums in memory at
     // every distance would make each jump wait for the last one's store.
     arma::uword d = 1;
     for (arma::uword band = 0; band < count && d <= back; ++band) {
       const arma::uword last = std::min(scales[band], back);
-      lanes even[groups];
-      lanes odd[groups];
-      for (int g = 0; g < groups; ++g) even[g] = odd[g] = lanes{0, 0, 0, 0};
+      V even{};
+      V odd{};
+      V nearer;
+      V farther;
       for (; d + 1 <= last; d += 2) {
-        const std::int32_t* nearer = before[-static_cast<std::ptrdiff_t>(d)];
-        const std::int32_t* farther = before[-static_cast<std::ptrdiff_t>(d + 1)];
-        for (int g = 0; g < groups; ++g) {
-          add_absolute(even[g], now[g] - load_lanes(nearer + g * lane_count));
-          add_absolute(odd[g], now[g] - load_lanes(farther + g * lane_count));
-        }
+        load_into(nearer, before[-static_cast<std::ptrdiff_t>(d)]);
+        load_into(farther, before[-static_cast<std::ptrdiff_t>(d + 1)]);
+        add_absolute(even, now - nearer);
+        add_absolute(odd, now - farther);
       }
       if (d <= last) {
-        const std::int32_t* nearer = before[-static_cast<std::ptrdiff_t>(d)];
-        for (int g = 0; g < groups; ++g) {
-          add_absolute(even[g], now[g] - load_lanes(nearer + g * lane_count));
-        }
+        load_into(nearer, before[-static_cast<std::ptrdiff_t>(d)]);
+        add_absolute(even, now - nearer);
         ++d;
       }
-      for (int g = 0; g < groups; ++g) block[band][g] += even[g] + odd[g];
+      block[band] += even + odd;
     }
     recent[slot] = row;
     recent[slot + neighbours] = row;
@@ -138,6 +137,23 @@ void neighbour_jump_sums(const arma::uword* lead_order, arma::uword n, arma::uwo
   for (arma::uword b = 0; b < count; ++b) {
     std::memcpy(sums + b * width, total[b], sizeof total[b]);
   }
+}
+
+// The walks of eight columns and of four, compiled also for AVX2 (MORVA_ALSO_FOR_AVX2).
+MORVA_ALSO_FOR_AVX2
+void neighbour_jump_sums_of_eight(const arma::uword* lead_order, arma::uword n, arma::uword m,
+                                  const std::int32_t* table, arma::uword width,
+                                  const arma::uword* scales, arma::uword count,
+                                  std::uint64_t* sums) {
+  neighbour_jump_sums<eight_lanes>(lead_order, n, m, table, width, scales, count, sums);
+}
+
+MORVA_ALSO_FOR_AVX2
+void neighbour_jump_sums_of_four(const arma::uword* lead_order, arma::uword n, arma::uword m,
+                                 const std::int32_t* table, arma::uword width,
+                                 const arma::uword* scales, arma::uword count,
+                                 std::uint64_t* sums) {
+  neighbour_jump_sums<lanes>(lead_order, n, m, table, width, scales, count, sums);
 }
 
 }  // namespace
@@ -190,12 +206,12 @@ void rank_table::xi_of_lead(const arma::uword* lead_order, arma::uword n,
   sums_.resize(width_ * scales.size());
   arma::uword c = 0;
   for (; c + 2 * lane_count <= width_; c += 2 * lane_count) {
-    neighbour_jump_sums<2>(lead_order, n, m_, ranks_.data() + c, width_, used_.data(), used_.size(),
-                           sums_.data() + c);
+    neighbour_jump_sums_of_eight(lead_order, n, m_, ranks_.data() + c, width_, used_.data(),
+                                 used_.size(), sums_.data() + c);
   }
   if (c < width_) {
-    neighbour_jump_sums<1>(lead_order, n, m_, ranks_.data() + c, width_, used_.data(), used_.size(),
-                           sums_.data() + c);
+    neighbour_jump_sums_of_four(lead_order, n, m_, ranks_.data() + c, width_, used_.data(),
+                                used_.size(), sums_.data() + c);
   }
   for (arma::uword j = 0; j < columns_; ++j) {
     std::uint64_t sum = 0;

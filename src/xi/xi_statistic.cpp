@@ -19,17 +19,8 @@ namespace {
 // 32 jumps below exact_sum_length fit in a lane's 31 bits before they are carried over.
 constexpr arma::uword steps_per_carry = 32;
 
-// Eight 32-bit jumps a step: one instruction each where the processor has AVX2 (the version of
-// distance_jump_sum compiled for it is chosen when the library loads), two SSE2 instructions
-// otherwise. The sums are integers, the same in either version.
-using eight_lanes = std::int32_t __attribute__((vector_size(32)));
+// Eight jumps a step, in one instruction each where the processor has AVX2.
 constexpr arma::uword eight = 8;
-
-#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && defined(__linux__)
-#define MORVA_ALSO_FOR_AVX2 __attribute__((target_clones("avx2", "default")))
-#else
-#define MORVA_ALSO_FOR_AVX2
-#endif
 
 // The sum over k in [d, m) of |r[k] - r[k - d]|, exact, for m below exact_sum_length.
 MORVA_ALSO_FOR_AVX2
@@ -41,11 +32,9 @@ std::uint64_t distance_jump_sum(const std::uint32_t* r, arma::uword m, arma::uwo
     for (arma::uword step = 0; step < steps_per_carry && k + eight <= m; ++step, k += eight) {
       eight_lanes now;
       eight_lanes then;
-      std::memcpy(&now, r + k, sizeof now);
-      std::memcpy(&then, r + k - d, sizeof then);
-      const eight_lanes jump = now - then;
-      const eight_lanes sign = jump >> 31;
-      block += (jump ^ sign) - sign;
+      load_into(now, r + k);
+      load_into(then, r + k - d);
+      add_absolute(block, now - then);
     }
     for (arma::uword l = 0; l < eight; ++l) total += static_cast<std::uint32_t>(block[l]);
   }

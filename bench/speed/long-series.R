@@ -13,13 +13,13 @@
 # reported). Every call starts from set.seed(1) on the same series, so both builds analyse the same
 # data; the table says whether their global p-values agree.
 #
-# Measured on the 2-core machine against the build of 4653703 (candidate: bd09730, before the
-# copies of a series' rows were cut), on 2 threads unless said:
-#   acf1e5, 99 surrogates, 3 runs: 8.92 s against 12.77 s (0.70), peak 191 MB against 163 MB;
-#     on 1 thread 16.48 s against 24.60 s (0.67): 2 threads take 0.54 of one thread's time;
-#   acf1e6, 19 surrogates, 1 run: 25.6 s against 36.7 s (0.70), peak 728 MB against 542 MB;
-#   ccf1e6, 19 surrogates, 1 run: 43.5 s against 76.1 s (0.57), peak 777 MB against 654 MB;
-#   matrix1e5, 19 surrogates, 1 run: 72.0 s against 69.1 s (1.04), peak 295 MB against 259 MB.
+# Measured on the 2-core machine against the build of 4653703 (candidate: acd0afe), on 2 threads
+# unless said:
+#   acf1e5, 99 surrogates, 3 runs: 7.80 s against 12.79 s (0.61), peak 187 MB against 163 MB;
+#     on 1 thread 16.25 s against 26.29 s (0.62): 2 threads take 0.48 of one thread's time;
+#   acf1e6, 19 surrogates, 1 run: 26.2 s against 41.9 s (0.63), peak 678 MB against 542 MB;
+#   ccf1e6, 19 surrogates, 1 run: 40.5 s against 74.2 s (0.55), peak 731 MB against 655 MB;
+#   matrix1e5, 19 surrogates, 1 run: 25.7 s against 65.3 s (0.39), peak 290 MB against 259 MB.
 # The candidate also computes the window families (portmanteau = TRUE), which the reference lacks.
 args <- commandArgs(trailingOnly = TRUE)
 

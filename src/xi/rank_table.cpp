@@ -60,6 +60,39 @@ void jump_sums(const arma::uword* lead_order, arma::uword n, arma::uword m,
   std::memcpy(sums, total, sizeof total);
 }
 
+// Adds the jumps from a row's lanes, now, to the `back` rows before it (before[-1], before[-2],
+// ...) into block[band], band by band (scales as for neighbour_jump_sums). Each band's jumps go
+// into two sums held in registers first: added into the band's sums in memory, every jump would
+// wait for the last one's store.
+template <typename V>
+#if defined(__GNUC__)
+__attribute__((always_inline))
+#endif
+inline void
+add_band_jumps(const V& now, const std::int32_t* const* before, arma::uword back,
+               const arma::uword* scales, arma::uword count, V* block) {
+  arma::uword d = 1;
+  for (arma::uword band = 0; band < count && d <= back; ++band) {
+    const arma::uword last = std::min(scales[band], back);
+    V even{};
+    V odd{};
+    V nearer;
+    V farther;
+    for (; d + 1 <= last; d += 2) {
+      load_into(nearer, before[-static_cast<std::ptrdiff_t>(d)]);
+      load_into(farther, before[-static_cast<std::ptrdiff_t>(d + 1)]);
+      add_absolute(even, now - nearer);
+      add_absolute(odd, now - farther);
+    }
+    if (d <= last) {
+      load_into(nearer, before[-static_cast<std::ptrdiff_t>(d)]);
+      add_absolute(even, now - nearer);
+      ++d;
+    }
+    block[band] += even + odd;
+  }
+}
+
 // The same sums with the jumps from each position to its predecessors in the lead order at
 // distances 1..scales[count - 1] (at most max_neighbours), kept apart by band: band b holds the
 // distances in (scales[b - 1], scales[b]], so that sums[b * width + c] is column c's sum over band
@@ -92,38 +125,16 @@ neighbour_jump_sums(const arma::uword* lead_order, arma::uword n, arma::uword m,
   const int steps_per_carry = 64 / static_cast<int>(neighbours);
   arma::uword seen = 0;
   // The last rows, each kept at slot and at slot + neighbours, so that the d-th last is
-  // before[-d] with before = recent + slot + neighbours, without a division to wrap around.
+  // recent[slot + neighbours - d], without a division to wrap around the ring.
   arma::uword slot = 0;
   int steps = 0;
   for (const arma::uword* p = lead_order; p != lead_order + n; ++p) {
     if (*p >= m) continue;
     const std::int32_t* row = table + *p * width;
     const arma::uword back = seen < neighbours ? seen : neighbours;
-    const std::int32_t* const* before = recent + slot + neighbours;
     V now;
     load_into(now, row);
-    // Band by band, into two sums held in registers: adding into the band's sums in memory at
-    // every distance would make each jump wait for the last one's store.
-    arma::uword d = 1;
-    for (arma::uword band = 0; band < count && d <= back; ++band) {
-      const arma::uword last = std::min(scales[band], back);
-      V even{};
-      V odd{};
-      V nearer;
-      V farther;
-      for (; d + 1 <= last; d += 2) {
-        load_into(nearer, before[-static_cast<std::ptrdiff_t>(d)]);
-        load_into(farther, before[-static_cast<std::ptrdiff_t>(d + 1)]);
-        add_absolute(even, now - nearer);
-        add_absolute(odd, now - farther);
-      }
-      if (d <= last) {
-        load_into(nearer, before[-static_cast<std::ptrdiff_t>(d)]);
-        add_absolute(even, now - nearer);
-        ++d;
-      }
-      block[band] += even + odd;
-    }
+    add_band_jumps(now, recent + slot + neighbours, back, scales, count, block);
     recent[slot] = row;
     recent[slot + neighbours] = row;
     slot = slot + 1 == neighbours ? 0 : slot + 1;

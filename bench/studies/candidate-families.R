@@ -54,3 +54,9 @@ format_table <- function(d) {
     paste0("|", paste(rep("---", ncol(d)), collapse = "|"), "|"),
     apply(cells, 1, function(r) paste0("| ", paste(r, collapse = " | "), " |")))
 }
+
+# Model `number` of simulate.R's study_models with this study's role, under its own name or a
+# shorter one for the tables.
+study_model <- function(number, role, name = study_models[[number]]$name) {
+  list(name = name, make = study_models[[number]]$make, role = role)
+}

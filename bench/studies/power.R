@@ -104,48 +104,26 @@ peers <- function(x) {
     mcleod_li = stats::Box.test(r^2, lag = 10, type = "Ljung-Box")$p.value)
 }
 
-ar1 <- function(phi) recursion(function(x, e, t, s) phi * x[t - 1] + e[t])
-
 # role: what the row measures for each morva test ("size" or "power"; NA where the row is not a
-# null of that test and says nothing about its goal).
-univariate <- list(
-  list(name = "AR(1) 0.6", make = ar1(0.6), surrogate = "size", residual = "size"),
-  list(name = "exp of AR(1) 0.6", make = function(n) exp(ar1(0.6)(n)), surrogate = "size",
-       residual = NA),
-  list(name = "AR(2) 1.4 -0.7", make = recursion(function(x, e, t, s) {
-    1.4 * x[t - 1] - 0.7 * x[t - 2] + e[t]
-  }), surrogate = "size", residual = "size"),
-  list(name = "TAR 0.9 x inside abs(x) <= 1, -0.3 x outside", make = recursion(function(x, e, t, s) {
-    (if (abs(x[t - 1]) <= 1) 0.9 else -0.3) * x[t - 1] + e[t]
-  }), surrogate = "power", residual = "power"),
-  list(name = "bilinear 0.7 x[t-1] e[t-2]", make = recursion(function(x, e, t, s) {
-    0.7 * x[t - 1] * e[t - 2] + e[t]
-  }), surrogate = "power", residual = "power"),
-  list(name = "NLMA e + 0.8 (e[t-1]^2 - 1)", make = recursion(function(x, e, t, s) {
-    e[t] + 0.8 * (e[t - 1]^2 - 1)
-  }), surrogate = "power", residual = "power"),
-  list(name = "ARCH(1) 0.2 + 0.7 x^2", make = recursion(function(x, e, t, s) {
-    sqrt(0.2 + 0.7 * x[t - 1]^2) * e[t]
-  }), surrogate = "power", residual = "power"),
-  list(name = "GARCH(1,1) 0.1 0.1 0.85", make = recursion(function(x, e, t, s) {
-    s$h <- 0.1 + 0.1 * x[t - 1]^2 + 0.85 * s$h
-    sqrt(s$h) * e[t]
-  }), surrogate = "power", residual = "power"),
-  list(name = "AR(1) 0.8, t(5) innovations", make = recursion(function(x, e, t, s) {
-    0.8 * x[t - 1] + e[t]
-  }, function(n) stats::rt(n, 5)), surrogate = NA, residual = "size"),
-  list(name = "sin(8 x) + 1.2 e", make = recursion(function(x, e, t, s) {
-    sin(8 * x[t - 1]) + 1.2 * e[t]
-  }), surrogate = "power", residual = "power"),
-  list(name = "sin(3 x) + 1.5 e", make = recursion(function(x, e, t, s) {
-    sin(3 * x[t - 1]) + 1.5 * e[t]
-  }), surrogate = "power", residual = "power"),
-  list(name = "logistic map 4 x (1 - x), noise 0.5 sd", make = observed_map(function(v) {
-    4 * v * (1 - v)
-  }, function() stats::runif(1, 0.1, 0.9), 0.5), surrogate = "power", residual = "power"),
-  list(name = "Henon map, noise 0.5 sd", make = henon_map, surrogate = "power", residual = "power"),
-  list(name = "AR(1) 0.9", make = ar1(0.9), surrogate = "size", residual = "size")
+# null of that test and says nothing about its goal), for each of simulate.R's study_models.
+roles <- list(
+  c(surrogate = "size", residual = "size"),
+  c(surrogate = "size", residual = NA),
+  c(surrogate = "size", residual = "size"),
+  c(surrogate = "power", residual = "power"),
+  c(surrogate = "power", residual = "power"),
+  c(surrogate = "power", residual = "power"),
+  c(surrogate = "power", residual = "power"),
+  c(surrogate = "power", residual = "power"),
+  c(surrogate = NA, residual = "size"),
+  c(surrogate = "power", residual = "power"),
+  c(surrogate = "power", residual = "power"),
+  c(surrogate = "power", residual = "power"),
+  c(surrogate = "power", residual = "power"),
+  c(surrogate = "size", residual = "size")
 )
+univariate <- Map(function(model, role) c(model, as.list(role)), study_models, roles)
+
 # The models of each length: the nulls at every length up to 500, the models whose dependence
 # turns over the data's range at 300, the others at 200 and 500, GARCH also at 1000.
 nulls_of_models <- c(1, 2, 3, 9, 14)

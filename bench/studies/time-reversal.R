@@ -78,29 +78,15 @@ jittered_cycle <- function(wave, step, jitter, noise) {
 }
 sawtooth <- function(rise) function(p) ifelse(p < rise, p / rise, (1 - p) / (1 - rise))
 
-ar1 <- function(phi) recursion(function(x, e, t, s) phi * x[t - 1] + e[t])
 models <- list(
-  `1` = list(name = "AR(1) 0.6", make = ar1(0.6), role = "size"),
-  `3` = list(name = "AR(2) 1.4 -0.7", make = recursion(function(x, e, t, s) {
-    1.4 * x[t - 1] - 0.7 * x[t - 2] + e[t]
-  }), role = "size"),
-  `4` = list(name = "TAR 0.9 / -0.3", make = recursion(function(x, e, t, s) {
-    (if (abs(x[t - 1]) <= 1) 0.9 else -0.3) * x[t - 1] + e[t]
-  }), role = "power"),
-  `6` = list(name = "NLMA e + 0.8 (e[t-1]^2 - 1)", make = recursion(function(x, e, t, s) {
-    e[t] + 0.8 * (e[t - 1]^2 - 1)
-  }), role = "power"),
-  `7` = list(name = "ARCH(1) 0.2 + 0.7 x^2", make = recursion(function(x, e, t, s) {
-    sqrt(0.2 + 0.7 * x[t - 1]^2) * e[t]
-  }), role = "power"),
-  `8` = list(name = "GARCH(1,1) 0.1 0.1 0.85", make = recursion(function(x, e, t, s) {
-    s$h <- 0.1 + 0.1 * x[t - 1]^2 + 0.85 * s$h
-    sqrt(s$h) * e[t]
-  }), role = "power"),
-  `11` = list(name = "sin(3 x) + 1.5 e", make = recursion(function(x, e, t, s) {
-    sin(3 * x[t - 1]) + 1.5 * e[t]
-  }), role = "power"),
-  `14` = list(name = "AR(1) 0.9", make = ar1(0.9), role = "size"),
+  `1` = study_model(1, "size"),
+  `3` = study_model(3, "size"),
+  `4` = study_model(4, "power", "TAR 0.9 / -0.3"),
+  `6` = study_model(6, "power"),
+  `7` = study_model(7, "power"),
+  `8` = study_model(8, "power"),
+  `11` = study_model(11, "power"),
+  `14` = study_model(14, "size"),
   `21` = list(name = "sawtooth 80 % rise, period 12, noise 0.8 sd",
               make = jittered_cycle(sawtooth(0.8), 1 / 12, 0.02, 0.8), role = "power, cycle"),
   `22` = list(name = "TAR(2) fast rise", make = recursion(function(x, e, t, s) {

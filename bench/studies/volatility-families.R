@@ -54,40 +54,20 @@ first <- if (length(first_arg) == 1) as.integer(first_arg) else 1L
 level <- 0.05
 n_surr <- 99
 
-ar1 <- function(phi) recursion(function(x, e, t, s) phi * x[t - 1] + e[t])
 models <- list(
-  `1` = list(name = "AR(1) 0.6", make = ar1(0.6), role = "size"),
-  `2` = list(name = "exp of AR(1) 0.6", make = function(n) exp(ar1(0.6)(n)), role = "size"),
-  `3` = list(name = "AR(2) 1.4 -0.7", make = recursion(function(x, e, t, s) {
-    1.4 * x[t - 1] - 0.7 * x[t - 2] + e[t]
-  }), role = "size"),
-  `4` = list(name = "TAR 0.9 / -0.3", make = recursion(function(x, e, t, s) {
-    (if (abs(x[t - 1]) <= 1) 0.9 else -0.3) * x[t - 1] + e[t]
-  }), role = "power"),
-  `5` = list(name = "bilinear 0.7 x[t-1] e[t-2]", make = recursion(function(x, e, t, s) {
-    0.7 * x[t - 1] * e[t - 2] + e[t]
-  }), role = "power"),
-  `6` = list(name = "NLMA e + 0.8 (e[t-1]^2 - 1)", make = recursion(function(x, e, t, s) {
-    e[t] + 0.8 * (e[t - 1]^2 - 1)
-  }), role = "power"),
-  `7` = list(name = "ARCH(1) 0.2 + 0.7 x^2", make = recursion(function(x, e, t, s) {
-    sqrt(0.2 + 0.7 * x[t - 1]^2) * e[t]
-  }), role = "power"),
-  `8` = list(name = "GARCH(1,1) 0.1 0.1 0.85", make = recursion(function(x, e, t, s) {
-    s$h <- 0.1 + 0.1 * x[t - 1]^2 + 0.85 * s$h
-    sqrt(s$h) * e[t]
-  }), role = "power"),
-  `10` = list(name = "sin(8 x) + 1.2 e", make = recursion(function(x, e, t, s) {
-    sin(8 * x[t - 1]) + 1.2 * e[t]
-  }), role = "power"),
-  `11` = list(name = "sin(3 x) + 1.5 e", make = recursion(function(x, e, t, s) {
-    sin(3 * x[t - 1]) + 1.5 * e[t]
-  }), role = "power"),
-  `12` = list(name = "logistic map, noise 0.5 sd", make = observed_map(function(v) {
-    4 * v * (1 - v)
-  }, function() stats::runif(1, 0.1, 0.9), 0.5), role = "power"),
-  `13` = list(name = "Henon map, noise 0.5 sd", make = henon_map, role = "power"),
-  `14` = list(name = "AR(1) 0.9", make = ar1(0.9), role = "size")
+  `1` = study_model(1, "size"),
+  `2` = study_model(2, "size"),
+  `3` = study_model(3, "size"),
+  `4` = study_model(4, "power", "TAR 0.9 / -0.3"),
+  `5` = study_model(5, "power"),
+  `6` = study_model(6, "power"),
+  `7` = study_model(7, "power"),
+  `8` = study_model(8, "power"),
+  `10` = study_model(10, "power"),
+  `11` = study_model(11, "power"),
+  `12` = study_model(12, "power", "logistic map, noise 0.5 sd"),
+  `13` = study_model(13, "power"),
+  `14` = study_model(14, "size")
 )
 
 # (model number, n) of each row.

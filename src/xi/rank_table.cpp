@@ -150,21 +150,16 @@ neighbour_jump_sums(const arma::uword* lead_order, arma::uword n, arma::uword m,
   }
 }
 
-// The walks of eight columns and of four, compiled also for AVX2 (MORVA_ALSO_FOR_AVX2).
+// A walk of eight columns or of four, compiled also for AVX2 (MORVA_ALSO_FOR_AVX2).
 MORVA_ALSO_FOR_AVX2
-void neighbour_jump_sums_of_eight(const arma::uword* lead_order, arma::uword n, arma::uword m,
-                                  const std::int32_t* table, arma::uword width,
-                                  const arma::uword* scales, arma::uword count,
-                                  std::uint64_t* sums) {
-  neighbour_jump_sums<eight_lanes>(lead_order, n, m, table, width, scales, count, sums);
-}
-
-MORVA_ALSO_FOR_AVX2
-void neighbour_jump_sums_of_four(const arma::uword* lead_order, arma::uword n, arma::uword m,
-                                 const std::int32_t* table, arma::uword width,
-                                 const arma::uword* scales, arma::uword count,
-                                 std::uint64_t* sums) {
-  neighbour_jump_sums<lanes>(lead_order, n, m, table, width, scales, count, sums);
+void neighbour_walk(bool eight_columns, const arma::uword* lead_order, arma::uword n, arma::uword m,
+                    const std::int32_t* table, arma::uword width, const arma::uword* scales,
+                    arma::uword count, std::uint64_t* sums) {
+  if (eight_columns) {
+    neighbour_jump_sums<eight_lanes>(lead_order, n, m, table, width, scales, count, sums);
+  } else {
+    neighbour_jump_sums<lanes>(lead_order, n, m, table, width, scales, count, sums);
+  }
 }
 
 }  // namespace
@@ -217,12 +212,12 @@ void rank_table::xi_of_lead(const arma::uword* lead_order, arma::uword n,
   sums_.resize(width_ * scales.size());
   arma::uword c = 0;
   for (; c + 2 * lane_count <= width_; c += 2 * lane_count) {
-    neighbour_jump_sums_of_eight(lead_order, n, m_, ranks_.data() + c, width_, used_.data(),
-                                 used_.size(), sums_.data() + c);
+    neighbour_walk(true, lead_order, n, m_, ranks_.data() + c, width_, used_.data(), used_.size(),
+                   sums_.data() + c);
   }
   if (c < width_) {
-    neighbour_jump_sums_of_four(lead_order, n, m_, ranks_.data() + c, width_, used_.data(),
-                                used_.size(), sums_.data() + c);
+    neighbour_walk(false, lead_order, n, m_, ranks_.data() + c, width_, used_.data(), used_.size(),
+                   sums_.data() + c);
   }
   for (arma::uword j = 0; j < columns_; ++j) {
     std::uint64_t sum = 0;

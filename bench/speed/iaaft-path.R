@@ -44,15 +44,11 @@ libraries <- c(reference = args[[1]], candidate = args[[2]])
 runs <- max(4L, if (length(args) >= 3) as.integer(args[[3]]) else 4L)
 n <- if (length(args) >= 4) as.integer(args[[4]]) else 100000L
 script <- normalizePath(sub("^--file=", "", grep("^--file=", commandArgs(), value = TRUE)))
-rscript <- file.path(R.home("bin"), "Rscript")
+source(file.path(dirname(script), "fresh-process.R"))
 
 run_worker <- function(build, path) {
-  file <- tempfile(fileext = ".rds")
-  on.exit(unlink(file))
-  status <- system2(rscript, c(script, "--worker", path, n, file),
-                    env = c(paste0("R_LIBS=", libraries[[build]]), "OMP_NUM_THREADS=1"))
-  if (status != 0) stop("the worker for ", build, " / ", path, " failed")
-  readRDS(file)
+  run_in_fresh_process(script, libraries[[build]], c(path, n), paste(build, "/", path),
+                       env = "OMP_NUM_THREADS=1")
 }
 
 paths <- c("iaaft", "registered")

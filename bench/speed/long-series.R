@@ -66,15 +66,11 @@ chosen <- if (length(positional) >= 3) strsplit(positional[[3]], ",")[[1]] else 
 n_surr <- option("surrogates", 99L)
 runs <- option("runs", 3L)
 script <- normalizePath(sub("^--file=", "", grep("^--file=", commandArgs(), value = TRUE)))
-rscript <- file.path(R.home("bin"), "Rscript")
+source(file.path(dirname(script), "fresh-process.R"))
 
 run_worker <- function(build, shape, threads) {
-  file <- tempfile(fileext = ".rds")
-  on.exit(unlink(file))
-  status <- system2(rscript, c(script, "--worker", shape, threads, n_surr, file),
-                    env = paste0("R_LIBS=", libraries[[build]]))
-  if (status != 0) stop("the worker for ", build, " / ", shape, " failed")
-  readRDS(file)
+  run_in_fresh_process(script, libraries[[build]], c(shape, threads, n_surr),
+                       paste(build, "/", shape))
 }
 
 options(width = 250)

@@ -41,15 +41,11 @@ runs <- max(3L, if (length(args) >= 3) as.integer(args[[3]]) else 3L)
 n <- if (length(args) >= 4) as.integer(args[[4]]) else 10000L
 threads <- if (length(args) >= 5) as.integer(args[[5]]) else 2L
 script <- normalizePath(sub("^--file=", "", grep("^--file=", commandArgs(), value = TRUE)))
-rscript <- file.path(R.home("bin"), "Rscript")
+source(file.path(dirname(script), "fresh-process.R"))
 
 run_worker <- function(build, variant) {
-  file <- tempfile(fileext = ".rds")
-  on.exit(unlink(file))
-  status <- system2(rscript, c(script, "--worker", variant, n, threads, file),
-                    env = paste0("R_LIBS=", libraries[[build]]))
-  if (status != 0) stop("the worker for ", build, " / ", variant, " failed")
-  readRDS(file)
+  run_in_fresh_process(script, libraries[[build]], c(variant, n, threads),
+                       paste(build, "/", variant))
 }
 
 variants <- list(reference = c("reference", "default"), candidate = c("candidate", "default"),

@@ -3,6 +3,7 @@
 // surrogate, also at the R face's neighbour counts.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <random>
 #include <vector>
 
@@ -110,6 +111,34 @@ void matrix_lag_pairs_neighbours(benchmark::State& state) {
   }
 }
 
+// The BDS closeness of one long series at lag 1, as xi_acf() computes it for every surrogate: the
+// normal scores of its mid-ranks, radius 1.
+void window_closeness(benchmark::State& state) {
+  const arma::uword n = static_cast<arma::uword>(state.range(0));
+  const arma::mat X = autoregressive(n, 1);
+  morva::statistic_settings settings;
+  settings.families = {morva::family::values};
+  settings.windows.items = {{morva::window_family::closeness, 0, 0, 1, 1}};
+  settings.windows.scores.resize(2 * n - 1);
+  for (arma::uword k = 0; k < settings.windows.scores.size(); ++k) {
+    // The normal quantile of the mid-rank's share, by Newton's method on the error function.
+    const double share = static_cast<double>(k + 1) / static_cast<double>(2 * n);
+    double z = 0;
+    for (int step = 0; step < 60; ++step) {
+      z -= (0.5 * std::erfc(-z / std::sqrt(2.0)) - share) /
+           (std::exp(-0.5 * z * z) / 2.5066282746310002);
+    }
+    settings.windows.scores[k] = z;
+  }
+  morva::set_statistics statistics(settings);
+  std::vector<double> values(1);
+  fixed_host rng;
+  for (auto _ : state) {
+    statistics.compute(X, {}, rng, values.data());
+    benchmark::DoNotOptimize(values.data());
+  }
+}
+
 }  // namespace
 
 BENCHMARK(acf_workload)->Unit(benchmark::kMillisecond);
@@ -118,5 +147,6 @@ BENCHMARK(matrix_workload)->Unit(benchmark::kMillisecond);
 BENCHMARK(matrix_surrogate)->Unit(benchmark::kMicrosecond);
 BENCHMARK(matrix_lag_pairs)->Unit(benchmark::kMicrosecond);
 BENCHMARK(matrix_lag_pairs_neighbours)->Unit(benchmark::kMillisecond);
+BENCHMARK(window_closeness)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -104,6 +104,9 @@ void check_request(const arma::mat& X, const lagged_request& request, host& rng)
   if (windows.count() > 0 && (!window_scores_fit(X, windows) || !(windows.radius > 0))) {
     rng.stop("C++ Error: the windows' scores must be given for every half rank, with a radius.");
   }
+  if (windows.count() > 0 && X.n_rows > window_length_limit) {
+    rng.stop("C++ Error: the window statistics take series of at most 4294967295 values.");
+  }
   if (!request.latent.empty() &&
       (request.latent.size() != X.n_cols || request.null != null_kind::independent)) {
     rng.stop(

@@ -4,30 +4,56 @@
 #include <cmath>
 #include <limits>
 
+#include "core/prefetch.h"
+
 namespace morva {
 
 namespace {
 
-// Counts of ranks 0 .. size - 1 present, with prefix sums in O(log size) (a Fenwick tree).
-class rank_counts {
+// Which of the ranks 0 .. size - 1 are present, each at most once, with counts below a rank: a bit
+// per rank, and the blocks of 64 ranks counted in a Fenwick tree. The tree over the blocks stays
+// in cache, where one over the ranks of a long series would not.
+class present_ranks {
  public:
-  explicit rank_counts(std::vector<arma::uword>& tree, arma::uword size) : tree_(tree) {
-    tree_.assign(size + 1, 0);
+  present_ranks(std::vector<std::uint64_t>& bits, std::vector<std::uint32_t>& tree,
+                arma::uword size)
+      : bits_(bits), tree_(tree) {
+    bits_.assign(size / 64 + 1, 0);
+    tree_.assign(bits_.size() + 1, 0);
   }
-  void add(arma::uword rank, long change) {
-    for (arma::uword i = rank + 1; i < tree_.size(); i += i & (~i + 1)) {
-      tree_[i] = static_cast<arma::uword>(static_cast<long>(tree_[i]) + change);
-    }
+  void insert(arma::uword rank) {
+    bits_[rank / 64] |= bit(rank);
+    add(rank / 64, 1);
   }
-  // How many present ranks are below `rank`.
+  // Counts are unsigned: adding the largest one subtracts 1.
+  void erase(arma::uword rank) {
+    bits_[rank / 64] &= ~bit(rank);
+    add(rank / 64, std::numeric_limits<std::uint32_t>::max());
+  }
+  // How many present ranks are below `rank` (at most size).
   arma::uword below(arma::uword rank) const {
-    arma::uword total = 0;
-    for (arma::uword i = rank; i > 0; i -= i & (~i + 1)) total += tree_[i];
+    const arma::uword block = rank / 64;
+    arma::uword total = ones(bits_[block] & (bit(rank) - 1));
+    for (arma::uword i = block; i > 0; i -= i & (~i + 1)) total += tree_[i];
     return total;
   }
 
  private:
-  std::vector<arma::uword>& tree_;
+  static std::uint64_t bit(arma::uword rank) { return std::uint64_t(1) << (rank % 64); }
+  static arma::uword ones(std::uint64_t word) {
+#if defined(__GNUC__)
+    return static_cast<arma::uword>(__builtin_popcountll(word));
+#else
+    arma::uword count = 0;
+    for (; word != 0; word &= word - 1) ++count;
+    return count;
+#endif
+  }
+  void add(arma::uword block, std::uint32_t change) {
+    for (arma::uword i = block + 1; i < tree_.size(); i += i & (~i + 1)) tree_[i] += change;
+  }
+  std::vector<std::uint64_t>& bits_;
+  std::vector<std::uint32_t>& tree_;
 };
 
 // The squares of the present scores less their mean, and 0 (their mean) where a score is missing:
@@ -42,6 +68,10 @@ void centred_present_squares(const double* scores, arma::uword n, arma::uword pr
   const double mean = total / static_cast<double>(present);
   for (arma::uword p = 0; p < n; ++p) squares[p] = scores[p] == scores[p] ? squares[p] - mean : 0;
 }
+
+// How many points ahead the sweep asks for a point's close ranks, which it reads in the leads'
+// order, jumping about memory.
+constexpr arma::uword close_lookahead = 16;
 
 // Long series take a while per statistic: look for interrupts every this many points.
 constexpr arma::uword points_between_checks = arma::uword(1) << 16;
@@ -162,59 +192,81 @@ double window_statistics::largest_skewness(const window_item& item, host& rng) c
   return largest >= 0 ? largest : rng.na_real();
 }
 
-// The points (lead at t, follow at t + lag), t < m, are taken in the order of their first
-// coordinate, keeping those within the radius of it in a window; the window's second coordinates
-// are counted by rank, so the close pairs are found in O(m log m) rather than by comparing all.
+window_statistics::point_columns window_statistics::points_of(const window_item& item) const {
+  return {scores_.colptr(item.lead), scores_.colptr(item.follow) + item.first_lag,
+          scores_.n_rows - item.first_lag};
+}
+
+// The points (lead at t, follow at t + lag) whose coordinates are both present are put in order
+// from the series' own orders, without sorting again: the scores rise with the values, tied values
+// share a score, and a series with gaps is ordered through its present values.
+//
+// The points' follows in order into sorted_, with each point's follow rank; returns how many.
+arma::uword window_statistics::order_follows(const ranked_series& ranked, const window_item& item) {
+  const point_columns points = points_of(item);
+  const arma::uword lag = item.first_lag;
+  const arma::uword* follow_order = ranked.order(family::values, item.follow);
+  follow_rank_.resize(points.count);
+  sorted_.resize(points.count);
+  arma::uword m = 0;
+  for (arma::uword p = 0; p < scores_.n_rows; ++p) {
+    const arma::uword s = follow_order[p];
+    if (s < lag || !points.complete(s - lag)) continue;
+    follow_rank_[s - lag] = static_cast<std::uint32_t>(m);
+    sorted_[m++] = points.follow[s - lag];
+  }
+  return m;
+}
+
+// The points' leads in order into sorted_, with their follow ranks.
+void window_statistics::order_leads(const ranked_series& ranked, const window_item& item) {
+  const point_columns points = points_of(item);
+  const arma::uword* lead_order = ranked.order(family::values, item.lead);
+  rank_by_lead_.resize(points.count);
+  for (arma::uword p = 0, q = 0; p < scores_.n_rows; ++p) {
+    const arma::uword t = lead_order[p];
+    if (t >= points.count || !points.complete(t)) continue;
+    sorted_[q] = points.lead[t];
+    rank_by_lead_[q++] = follow_rank_[t];
+  }
+}
+
+// The pairs of follows within the radius of each other; for each follow rank, the ranks within
+// the radius of it, [low, high), which move up with it.
+double window_statistics::close_follow_pairs(arma::uword m, double radius) {
+  close_.resize(m);
+  double close_follows = 0;
+  for (arma::uword r = 0, low = 0, high = 0; r < m; ++r) {
+    while (sorted_[r] - sorted_[low] >= radius) ++low;
+    while (high < m && sorted_[high] - sorted_[r] < radius) ++high;
+    close_[r] = {static_cast<std::uint32_t>(low), static_cast<std::uint32_t>(high)};
+    close_follows += static_cast<double>(r - low);
+  }
+  return close_follows;
+}
+
+// The points are taken in the order of their leads, keeping those within the radius of the lead
+// in a window whose follows are counted by rank, so the close pairs are found in O(m log m) rather
+// than by comparing all.
 double window_statistics::closeness(const ranked_series& ranked, const window_item& item,
                                     double radius, host& rng) {
   const arma::uword n = scores_.n_rows;
   const arma::uword lag = item.first_lag;
   if (lag + 2 > n) return rng.na_real();
-  const double* lead = scores_.colptr(item.lead);
-  const double* follow = scores_.colptr(item.follow) + lag;
-  // The points whose coordinates are both present, in the order of either coordinate, from the
-  // series' own orders without sorting again: the scores rise with the values, tied values share
-  // a score, and a series with gaps is ordered through its present values.
-  const auto complete = [&](arma::uword t) { return lead[t] == lead[t] && follow[t] == follow[t]; };
-  const arma::uword* lead_order = ranked.order(family::values, item.lead);
-  const arma::uword* follow_order = ranked.order(family::values, item.follow);
-  by_lead_.clear();
-  by_follow_.clear();
-  for (arma::uword p = 0; p < n; ++p) {
-    if (lead_order[p] < n - lag && complete(lead_order[p])) by_lead_.push_back(lead_order[p]);
-    if (follow_order[p] >= lag && complete(follow_order[p] - lag)) {
-      by_follow_.push_back(follow_order[p] - lag);
-    }
-  }
-  const arma::uword m = by_lead_.size();
+  const arma::uword m = order_follows(ranked, item);
   if (m < 2) return rng.na_real();
-  follow_rank_.resize(n - lag);
-  follow_sorted_.resize(m);
-  for (arma::uword r = 0; r < m; ++r) {
-    follow_sorted_[r] = follow[by_follow_[r]];
-    follow_rank_[by_follow_[r]] = r;
-  }
-  // The ranks of the follows within the radius of each follow, [low, high), move up with its rank.
-  close_low_.resize(m);
-  close_high_.resize(m);
-  double close_follows = 0;
-  for (arma::uword r = 0, low = 0, high = 0; r < m; ++r) {
-    while (follow_sorted_[r] - follow_sorted_[low] >= radius) ++low;
-    while (high < m && follow_sorted_[high] - follow_sorted_[r] < radius) ++high;
-    close_low_[r] = low;
-    close_high_[r] = high;
-    close_follows += static_cast<double>(r - low);
-  }
-  rank_counts window(counts_, m);
+  const double close_follows = close_follow_pairs(m, radius);
+  order_leads(ranked, item);
+  present_ranks window(rank_bits_, block_counts_, m);
   double close_points = 0;
   for (arma::uword p = 0, left = 0; p < m; ++p) {
     if (p % points_between_checks == 0) rng.check_interrupt();
-    const arma::uword t = by_lead_[p];
-    while (lead[t] - lead[by_lead_[left]] >= radius) window.add(follow_rank_[by_lead_[left++]], -1);
-    const arma::uword rank = follow_rank_[t];
+    while (sorted_[p] - sorted_[left] >= radius) window.erase(rank_by_lead_[left++]);
+    if (p + close_lookahead < m) prefetch(&close_[rank_by_lead_[p + close_lookahead]]);
+    const std::uint32_t rank = rank_by_lead_[p];
     close_points +=
-        static_cast<double>(window.below(close_high_[rank]) - window.below(close_low_[rank]));
-    window.add(rank, 1);
+        static_cast<double>(window.below(close_[rank].high) - window.below(close_[rank].low));
+    window.insert(rank);
   }
   const double pairs = 0.5 * static_cast<double>(m) * static_cast<double>(m - 1);
   const double c1 = close_follows / pairs;

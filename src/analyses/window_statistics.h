@@ -5,6 +5,7 @@
 #ifndef MORVA_ANALYSES_WINDOW_STATISTICS_H
 #define MORVA_ANALYSES_WINDOW_STATISTICS_H
 
+#include <cstdint>
 #include <vector>
 
 #include "analyses/ranked_series.h"
@@ -20,6 +21,9 @@ namespace morva {
 // lag, with closeness radius `radius` on the normal-score scale. reversal: the largest absolute
 // skewness of the changes (follow at t + lag) - (lead at t) over the window's lags, which a
 // time-reversible series keeps near 0 and a cycle that rises faster than it falls does not.
+// The longest series the window statistics take.
+constexpr arma::uword window_length_limit = 0xFFFFFFFFu;
+
 enum class window_family { squares = 0, closeness = 1, reversal = 2 };
 constexpr arma::uword window_family_count = 3;
 constexpr const char* window_family_names[window_family_count] = {"squares", "bds", "reversal"};
@@ -66,13 +70,30 @@ class window_statistics {
   arma::mat squares_;  // n x k, the squared scores less their mean
   arma::vec spread_;   // per column, the root sum of squares of squares_
   void score_column(const ranked_series& ranked, const std::vector<double>& table, arma::uword j);
-  std::vector<arma::uword> by_lead_;
-  std::vector<arma::uword> by_follow_;
-  std::vector<double> follow_sorted_;
-  std::vector<arma::uword> follow_rank_;
-  std::vector<arma::uword> close_low_;
-  std::vector<arma::uword> close_high_;
-  std::vector<arma::uword> counts_;
+  // The closeness statistic's points, in 32-bit indices (series of at most window_length_limit
+  // values): half the memory, and more of it in cache.
+  // The points (lead at t, follow at t + lag), t < count, of a closeness item: follow starts at
+  // the lag. A missing score is NaN.
+  struct point_columns {
+    const double* lead;
+    const double* follow;
+    arma::uword count;
+    bool complete(arma::uword t) const { return lead[t] == lead[t] && follow[t] == follow[t]; }
+  };
+  point_columns points_of(const window_item& item) const;
+  arma::uword order_follows(const ranked_series& ranked, const window_item& item);
+  void order_leads(const ranked_series& ranked, const window_item& item);
+  double close_follow_pairs(arma::uword m, double radius);
+  std::vector<std::uint32_t> follow_rank_;   // by time: the follow's rank among the points
+  std::vector<double> sorted_;               // the follows in order, then the leads in order
+  std::vector<std::uint32_t> rank_by_lead_;  // the follows' ranks in the leads' order
+  struct close_ranks {
+    std::uint32_t low;
+    std::uint32_t high;
+  };
+  std::vector<close_ranks> close_;  // by follow rank: the ranks within the radius, [low, high)
+  std::vector<std::uint64_t> rank_bits_;
+  std::vector<std::uint32_t> block_counts_;
 };
 
 }  // namespace morva

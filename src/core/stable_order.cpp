@@ -8,6 +8,7 @@
 
 #include "core/blocks.h"
 #include "core/failures.h"
+#include "core/prefetch.h"
 
 namespace morva {
 
@@ -16,14 +17,6 @@ namespace {
 // How far ahead the gathering pass asks for a value: its reads jump about the series, and asking
 // early overlaps their cache misses (a third of the pass at n = 10^5).
 constexpr arma::uword gather_lookahead = 16;
-
-inline void prefetch(const double* address) {
-#if defined(__GNUC__)
-  __builtin_prefetch(address);
-#else
-  (void)address;
-#endif
-}
 
 // An unsigned key whose order is the order of the doubles; -0.0 and +0.0 get the same key.
 // Negative values have every bit flipped, the others only their sign bit.

@@ -35,8 +35,7 @@ arma::vec direct_scores(const arma::vec& x, const std::vector<double>& table) {
   return out;
 }
 
-double direct_squares(const arma::vec& a, const arma::vec& b, arma::uword first,
-                      arma::uword last) {
+double direct_squares(const arma::vec& a, const arma::vec& b, arma::uword first, arma::uword last) {
   const arma::vec qa = arma::square(a) - arma::mean(arma::square(a));
   const arma::vec qb = arma::square(b) - arma::mean(arma::square(b));
   const arma::uword n = a.n_elem;
@@ -79,49 +78,52 @@ double direct_closeness(const arma::vec& a, const arma::vec& b, arma::uword lag,
   return both / pairs - (follows / pairs) * (follows / pairs);
 }
 
+// Sizes whose closeness counts span one block of 64 ranks and many.
 TEST(WindowStatistics, AgreeWithTheirDefinitionsOnTiedAndUntiedSeries) {
-  std::mt19937 gen(11);
-  const arma::uword n = 157;
-  arma::mat X = normal_matrix(gen, n, 3);
-  X.col(1) = arma::round(2 * X.col(1));  // a coarse series: many ties
-  morva::lagged_request request;
-  request.statistics.families = {morva::family::values};
-  request.statistics.windows.scores = score_table(n);
-  request.statistics.windows.radius = 0.7;
-  using morva::window_family;
-  const std::vector<morva::window_item> items = {
-      {window_family::squares, 0, 0, 1, 10}, {window_family::squares, 1, 1, 1, 10},
-      {window_family::squares, 0, 2, 0, 3},  {window_family::squares, 2, 1, 150, 170},
-      {window_family::closeness, 0, 0, 1, 1}, {window_family::closeness, 1, 1, 1, 1},
-      {window_family::closeness, 2, 0, 4, 4}, {window_family::reversal, 0, 0, 1, 5},
-      {window_family::reversal, 1, 1, 2, 6},  {window_family::reversal, 2, 0, 1, 3}};
-  request.statistics.windows.items = items;
-  scripted_host rng;
-  const morva::lagged_result result = morva::lagged_analysis(X, request, rng);
-  ASSERT_EQ(result.window_empirical.n_elem, items.size());
-  std::vector<arma::vec> scores;
-  for (arma::uword j = 0; j < 3; ++j) {
-    scores.push_back(direct_scores(X.col(j), request.statistics.windows.scores));
-  }
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    const morva::window_item& item = items[i];
-    const arma::vec& lead = scores[item.lead];
-    const arma::vec& follow = scores[item.follow];
-    double expected = 0;
-    switch (item.of) {
-      case window_family::squares:
-        expected = direct_squares(lead, follow, item.first_lag, item.last_lag);
-        break;
-      case window_family::closeness:
-        expected = direct_closeness(lead, follow, item.first_lag, 0.7);
-        break;
-      case window_family::reversal:
-        expected = direct_largest_skewness(lead, follow, item.first_lag, item.last_lag);
-        break;
+  for (const arma::uword n : {157u, 1100u}) {
+    SCOPED_TRACE(n);
+    std::mt19937 gen(11);
+    arma::mat X = normal_matrix(gen, n, 3);
+    X.col(1) = arma::round(2 * X.col(1));  // a coarse series: many ties
+    morva::lagged_request request;
+    request.statistics.families = {morva::family::values};
+    request.statistics.windows.scores = score_table(n);
+    request.statistics.windows.radius = 0.7;
+    using morva::window_family;
+    const std::vector<morva::window_item> items = {
+        {window_family::squares, 0, 0, 1, 10},  {window_family::squares, 1, 1, 1, 10},
+        {window_family::squares, 0, 2, 0, 3},   {window_family::squares, 2, 1, 150, 170},
+        {window_family::closeness, 0, 0, 1, 1}, {window_family::closeness, 1, 1, 1, 1},
+        {window_family::closeness, 2, 0, 4, 4}, {window_family::reversal, 0, 0, 1, 5},
+        {window_family::reversal, 1, 1, 2, 6},  {window_family::reversal, 2, 0, 1, 3}};
+    request.statistics.windows.items = items;
+    scripted_host rng;
+    const morva::lagged_result result = morva::lagged_analysis(X, request, rng);
+    ASSERT_EQ(result.window_empirical.n_elem, items.size());
+    std::vector<arma::vec> scores;
+    for (arma::uword j = 0; j < 3; ++j) {
+      scores.push_back(direct_scores(X.col(j), request.statistics.windows.scores));
     }
-    EXPECT_NEAR(result.window_empirical[i], expected, 1e-12) << i;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      const morva::window_item& item = items[i];
+      const arma::vec& lead = scores[item.lead];
+      const arma::vec& follow = scores[item.follow];
+      double expected = 0;
+      switch (item.of) {
+        case window_family::squares:
+          expected = direct_squares(lead, follow, item.first_lag, item.last_lag);
+          break;
+        case window_family::closeness:
+          expected = direct_closeness(lead, follow, item.first_lag, 0.7);
+          break;
+        case window_family::reversal:
+          expected = direct_largest_skewness(lead, follow, item.first_lag, item.last_lag);
+          break;
+      }
+      EXPECT_NEAR(result.window_empirical[i], expected, 1e-12) << i;
+    }
+    EXPECT_EQ(rng.used(), 0u);
   }
-  EXPECT_EQ(rng.used(), 0u);
 }
 
 TEST(WindowStatistics, AreMissingWhereNoLagLeavesTwoPointsOrTheSquaresAreConstant) {

@@ -14,8 +14,6 @@ surrogate_source::workspace::workspace(const arma::mat& X, null_kind kind, bool 
     refinement = std::make_unique<iaaft_workspace>(X.n_rows);
     if (any_latent) latent = std::make_unique<latent_workspace>(X.n_rows);
     last_orders.resize(X.n_cols);
-    column.set_size(X.n_rows);
-    phases.set_size(X.n_rows);
   } else if (kind == null_kind::shared_phases) {
     shared = std::make_unique<miaaft_workspace>(X);
   } else {
@@ -109,12 +107,13 @@ void surrogate_source::make(const double* draws, workspace& work, arma::mat& out
           earlier[j] = &work.last_orders[j];
           continue;
         }
+        // Read in place (the phases are the draws) and written in place.
         const arma::vec sorted(const_cast<double*>(sorted_.colptr(j)), n, false, true);
-        std::copy_n(draws + offsets_[j], n, work.phases.memptr());
+        const arma::vec phases(const_cast<double*>(draws + offsets_[j]), n, false, true);
         const arma::vec amplitudes(const_cast<double*>(amplitudes_.colptr(j)), n, false, true);
-        refine_iaaft(sorted, amplitudes, work.phases, work.column, refinement_, rng,
-                     *work.refinement, records ? records + j : nullptr);
-        out.col(j) = work.column;
+        arma::vec surrogate(out.colptr(j), n, false, true);
+        refine_iaaft(sorted, amplitudes, phases, surrogate, refinement_, rng, *work.refinement,
+                     records ? records + j : nullptr);
         work.last_orders[j] = work.refinement->last_order();
         earlier[j] = &work.last_orders[j];
       }

@@ -91,14 +91,6 @@ arma::vec phase_spectrum(const arma::vec& s) {
   return phases;
 }
 
-void synthesize_from_phases(const arma::vec& amplitudes, const arma::vec& phases,
-                            spectral_plan& plan, arma::vec& y) {
-  require_same_size(amplitudes, phases);
-  arma::cx_vec rotations;
-  rotations_of(phases, rotations);
-  synthesize_from_rotations(amplitudes, rotations, plan, y);
-}
-
 arma::vec synthesize_from_phases(const arma::vec& amplitudes, const arma::vec& phases) {
   require_same_size(amplitudes, phases);
   spectral_plan plan(phases.n_elem);
@@ -134,6 +126,14 @@ void synthesize_from_rotations(const arma::vec& amplitudes, const arma::cx_vec& 
   const arma::cx_vec spectrum = amplitudes % rotations;
   require_length(plan, rotations.n_elem);
   y = arma::real(arma::ifft(spectrum));
+}
+
+void synthesize_from_phases(const arma::vec& amplitudes, const arma::vec& phases,
+                            spectral_plan& plan, arma::vec& y) {
+  require_same_size(amplitudes, phases);
+  arma::cx_vec rotations;
+  rotations_of(phases, rotations);
+  synthesize_from_rotations(amplitudes, rotations, plan, y);
 }
 
 void adjust_amplitudes(const arma::vec& remapped, const arma::vec& amplitudes, spectral_plan& plan,
@@ -183,10 +183,13 @@ void rotations_of(const arma::vec& phases, arma::cx_vec& rotations) {
   }
 }
 
-void synthesize_from_rotations(const arma::vec& amplitudes, const arma::cx_vec& rotations,
-                               spectral_plan& plan, arma::vec& y) {
-  require_same_size(amplitudes, rotations);
-  const arma::uword n = rotations.n_elem;
+namespace {
+
+// The series of amplitudes[k] * rotation(k), rotation(k) being a point of the unit circle, into y.
+template <typename Rotation>
+void synthesize(const arma::vec& amplitudes, const Rotation& rotation, spectral_plan& plan,
+                arma::vec& y) {
+  const arma::uword n = amplitudes.n_elem;
   require_length(plan, n);
   y.set_size(n);
   if (n == 0) return;
@@ -194,13 +197,34 @@ void synthesize_from_rotations(const arma::vec& amplitudes, const arma::cx_vec& 
   // Hermitian; the real part of its inverse is the inverse of its Hermitian part
   // (Y_k + conj(Y_{n-k})) / 2, which the real transform computes.
   std::complex<double>* H = plan.spectrum();
-  H[0] = amplitudes[0] * rotations[0].real();
+  H[0] = amplitudes[0] * rotation(0).real();
   for (arma::uword k = 1; k < plan.bins(); ++k) {
     const arma::uword j = n - k;
-    H[k] = {0.5 * (amplitudes[k] * rotations[k].real() + amplitudes[j] * rotations[j].real()),
-            0.5 * (amplitudes[k] * rotations[k].imag() - amplitudes[j] * rotations[j].imag())};
+    const std::complex<double> at_k = rotation(k);
+    const std::complex<double> at_j = rotation(j);
+    H[k] = {0.5 * (amplitudes[k] * at_k.real() + amplitudes[j] * at_j.real()),
+            0.5 * (amplitudes[k] * at_k.imag() - amplitudes[j] * at_j.imag())};
   }
   plan.inverse(y.memptr());
+}
+
+}  // namespace
+
+void synthesize_from_rotations(const arma::vec& amplitudes, const arma::cx_vec& rotations,
+                               spectral_plan& plan, arma::vec& y) {
+  require_same_size(amplitudes, rotations);
+  synthesize(
+      amplitudes, [&](arma::uword k) { return rotations[k]; }, plan, y);
+}
+
+// The rotations computed where they are used: a series of its own phases needs no table of them.
+void synthesize_from_phases(const arma::vec& amplitudes, const arma::vec& phases,
+                            spectral_plan& plan, arma::vec& y) {
+  require_same_size(amplitudes, phases);
+  synthesize(
+      amplitudes,
+      [&](arma::uword k) { return std::complex<double>(std::cos(phases[k]), std::sin(phases[k])); },
+      plan, y);
 }
 
 void adjust_amplitudes(const arma::vec& remapped, const arma::vec& amplitudes, spectral_plan& plan,

@@ -20,7 +20,9 @@ struct set_worker {
         set(X.n_rows, X.n_cols, arma::fill::zeros),
         values(request.surrogates.size() * request.statistics.count() +
                request.statistics.windows.count() + (request.record_refinement ? 2 * X.n_cols : 0)),
-        records(X.n_cols) {}
+        records(X.n_cols) {
+    statistics.share_order_scratch(surrogate_work->remap_scratch());
+  }
 
   std::unique_ptr<surrogate_source::workspace> surrogate_work;
   set_statistics statistics;

@@ -19,11 +19,12 @@ void ranked_series::prepare(const arma::mat& S, bool magnitudes, host& rng,
   any_ties_ = false;
   any_gaps_ = false;
   // The orders of long series look for interrupts as they go; the host outlives this call only.
-  scratch_.interrupts = &rng;
+  order_scratch& scratch = this->scratch();
+  scratch.interrupts = &rng;
   struct forget_host {
     order_scratch& scratch;
     ~forget_host() { scratch.interrupts = nullptr; }
-  } forget{scratch_};
+  } forget{scratch};
   if (magnitudes) {
     keys_.set_size(n, k);
     key_orders_.set_size(n, k);
@@ -33,14 +34,14 @@ void ranked_series::prepare(const arma::mat& S, bool magnitudes, host& rng,
     if (gaps && order_gapped_column(j, magnitudes, earlier ? (*earlier)[j] : nullptr)) continue;
     arma::uword* order = value_orders_.colptr(j);
     if (earlier && (*earlier)[j]) {
-      stable_order_from(S.colptr(j), n, *(*earlier)[j], order, scratch_);
+      stable_order_from(S.colptr(j), n, *(*earlier)[j], order, scratch);
     } else {
-      stable_order(S.colptr(j), n, order, scratch_);
+      stable_order(S.colptr(j), n, order, scratch);
     }
     if (!any_ties_ && has_ties(S.colptr(j), order, n)) any_ties_ = true;
     if (magnitudes) {
       magnitude_keys(S.colptr(j), order, n, keys_.colptr(j));
-      stable_order(keys_.colptr(j), n, key_orders_.colptr(j), scratch_);
+      stable_order(keys_.colptr(j), n, key_orders_.colptr(j), scratch);
     }
   }
 }
@@ -74,9 +75,9 @@ bool ranked_series::order_gapped_column(arma::uword j, bool magnitudes,
     for (arma::uword p : *earlier) {
       if (values[p] == values[p]) compact_earlier_.push_back(compact_index_[p]);
     }
-    stable_order_from(compact_.data(), count, compact_earlier_, compact_order_.data(), scratch_);
+    stable_order_from(compact_.data(), count, compact_earlier_, compact_order_.data(), scratch());
   } else {
-    stable_order(compact_.data(), count, compact_order_.data(), scratch_);
+    stable_order(compact_.data(), count, compact_order_.data(), scratch());
   }
   if (!any_ties_ && has_ties(compact_.data(), compact_order_.data(), count)) any_ties_ = true;
   scatter_order(compact_order_.data(), value_orders_.colptr(j));
@@ -86,7 +87,7 @@ bool ranked_series::order_gapped_column(arma::uword j, bool magnitudes,
     double* keys = keys_.colptr(j);
     for (arma::uword p : missing_) keys[p] = std::numeric_limits<double>::quiet_NaN();
     for (arma::uword i = 0; i < count; ++i) keys[positions_[i]] = compact_keys_[i];
-    stable_order(compact_keys_.data(), count, compact_order_.data(), scratch_);
+    stable_order(compact_keys_.data(), count, compact_order_.data(), scratch());
     scatter_order(compact_order_.data(), key_orders_.colptr(j));
   }
   return true;

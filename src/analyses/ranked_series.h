@@ -45,7 +45,13 @@ class ranked_series {
   // columns draw (their magnitudes tie only where their values do).
   bool any_ties() const { return any_ties_; }
 
+  // Orders with `scratch` from now on, not with buffers of its own: a thread that also orders
+  // something else between two prepares (a surrogate's remap) keeps one set of buffers for both.
+  // scratch must outlive this object's use.
+  void share_scratch(order_scratch* scratch) { shared_scratch_ = scratch; }
+
  private:
+  order_scratch& scratch() { return shared_scratch_ ? *shared_scratch_ : own_scratch_; }
   bool order_gapped_column(arma::uword j, bool magnitudes, const std::vector<arma::uword>* earlier);
   void scatter_order(const arma::uword* compact_order, arma::uword* order) const;
 
@@ -56,7 +62,8 @@ class ranked_series {
   bool any_ties_ = false;
   bool any_gaps_ = false;
   std::vector<arma::uword> present_;
-  order_scratch scratch_;
+  order_scratch own_scratch_;
+  order_scratch* shared_scratch_ = nullptr;
   // A gapped column's present values, their positions, and its missing positions.
   std::vector<double> compact_;
   std::vector<double> compact_keys_;

@@ -56,6 +56,9 @@ class set_statistics {
   void compute(const arma::mat& S, const std::vector<lag_item>& items, host& rng, double* out,
                const std::vector<const std::vector<arma::uword>*>* earlier = nullptr);
 
+  // The series are ordered with `scratch` (ranked_series::share_scratch).
+  void share_order_scratch(order_scratch* scratch) { ranked_.share_scratch(scratch); }
+
   // Whether the last S had a column with ties: only then can its statistics draw.
   bool any_ties() const { return ranked_.any_ties(); }
 

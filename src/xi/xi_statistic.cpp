@@ -5,8 +5,8 @@
 #include <string>
 
 #include "core/blocks.h"
-#include "core/constants.h"
 #include "core/stable_order.h"
+#include "xi/jump_sums.h"
 #include "xi/lag_pair_xi.h"
 #include "xi/rank_random_ties.h"
 #include "xi/xi_coefficient.h"
@@ -14,55 +14,6 @@
 namespace morva {
 
 namespace {
-
-// 32 jumps below exact_sum_length fit in a lane's 31 bits before they are carried over.
-constexpr arma::uword steps_per_carry = 32;
-
-// Eight jumps a step, in one instruction each where the processor has AVX2.
-constexpr arma::uword eight = 8;
-
-// The sum over k in [d, m) of |r[k] - r[k - d]|, exact, for m below exact_sum_length.
-MORVA_ALSO_FOR_AVX2
-std::uint64_t distance_jump_sum(const std::uint32_t* r, arma::uword m, arma::uword d) {
-  std::uint64_t total = 0;
-  arma::uword k = d;
-  while (k + eight <= m) {
-    eight_lanes block = {0, 0, 0, 0, 0, 0, 0, 0};
-    for (arma::uword step = 0; step < steps_per_carry && k + eight <= m; ++step, k += eight) {
-      eight_lanes now;
-      eight_lanes then;
-      load_into(now, r + k);
-      load_into(then, r + k - d);
-      add_absolute(block, now - then);
-    }
-    for (arma::uword l = 0; l < eight; ++l) total += static_cast<std::uint32_t>(block[l]);
-  }
-  for (; k < m; ++k) total += r[k] > r[k - d] ? r[k] - r[k - d] : r[k - d] - r[k];
-  return total;
-}
-
-// The sums over k of |r[k + d] - r[k]| for d = 1..min(scales[j], m - 1), each scale's sum extending
-// the previous one's, checking for an interrupt between distances. On series too long for exact
-// integer sums the terms are added in doubles one by one, as xi_coefficient adds them.
-void cumulative_jump_sums(const std::uint32_t* r, arma::uword m, const arma::uword* scales,
-                          arma::uword count, host& rng, double* sums) {
-  double total = 0.0;
-  arma::uword d = 1;
-  for (arma::uword j = 0; j < count; ++j) {
-    const arma::uword last = std::min(scales[j], m - 1);
-    for (; d <= last; ++d) {
-      rng.check_interrupt();
-      if (m >= exact_sum_length) {
-        for (arma::uword k = d; k < m; ++k) {
-          total += std::fabs(static_cast<double>(r[k]) - static_cast<double>(r[k - d]));
-        }
-      } else {
-        total += static_cast<double>(distance_jump_sum(r, m, d));
-      }
-    }
-    sums[j] = total;
-  }
-}
 
 // How many (point, neighbour) pairs a walk of m points with `neighbours` neighbours compares.
 double compared_pairs(arma::uword m, arma::uword neighbours) {

@@ -73,6 +73,41 @@ TEST(XiStatistic, BoostedSumsCompareEachPointWithItsRightNeighbours) {
   }
 }
 
+// Against a direct sum over every (point, d-th neighbour) pair of untied random series, at lengths
+// and neighbour counts where the sums run in blocks of eight points and of four distances, with
+// the heads and tails around them.
+TEST(XiStatistic, BoostedSumsAgreeWithEveryNeighbourPairAddedDirectly) {
+  std::mt19937 gen(23);
+  std::normal_distribution<double> normal;
+  for (const arma::uword n : {6u, 37u, 301u}) {
+    arma::vec x(n);
+    arma::vec y(n);
+    for (arma::uword t = 0; t < n; ++t) {
+      x[t] = normal(gen);
+      y[t] = x[t] * x[t] + normal(gen);
+    }
+    // The ranks of y in the order of x.
+    const arma::uvec by_x = arma::sort_index(x);
+    const arma::vec y_in_x_order = y.elem(by_x);
+    const arma::uvec y_ranks = arma::sort_index(arma::sort_index(y_in_x_order));
+    for (const unsigned neighbours : {1u, 3u, 4u, 7u, 9u, 50u}) {
+      const arma::uword last = std::min<arma::uword>(neighbours, n - 1);
+      double jumps = 0.0;
+      double pairs = 0.0;
+      for (arma::uword d = 1; d <= last; ++d) {
+        for (arma::uword k = d; k < n; ++k) {
+          jumps += std::abs(double(y_ranks[k]) - double(y_ranks[k - d]));
+        }
+        pairs += double(n - d);
+      }
+      scripted_host rng;
+      EXPECT_NEAR(morva::xi_statistic(x, y, chatterjee(neighbours), rng),
+                  1.0 - 3.0 * jumps / ((n + 1.0) * pairs), 1e-14)
+          << n << " " << neighbours;
+    }
+  }
+}
+
 TEST(XiStatistic, SeveralNeighbourCountsGiveEachCountAloneFromOneSetOfDraws) {
   // Tie-heavy pairs: the ordering draws, and every count must read the same ordering.
   std::mt19937 gen(11);

@@ -1,9 +1,10 @@
 #include "surrogates/spectral.h"
 
-#include <cfloat>
 #include <cmath>
 #include <complex>
 #include <stdexcept>
+
+#include "surrogates/amplitude_adjustment.h"
 
 namespace morva {
 
@@ -29,15 +30,6 @@ constexpr double transform_bound = 0x1p1000;
 
 // |X_k| of x itself, whatever its magnitude; defined with the engine.
 void unscaled_amplitude_spectrum(const arma::vec& x, spectral_plan& plan, arma::vec& amplitudes);
-
-#ifndef MORVA_FFT_ARMADILLO
-// The amplitude that bins k and n - k share in the Hermitian part of a spectrum.
-inline double paired_amplitude(const arma::vec& amplitudes, arma::uword k) {
-  const double a = amplitudes[k];
-  const double b = amplitudes[k == 0 ? 0 : amplitudes.n_elem - k];
-  return a == b ? a : 0.5 * (a + b);
-}
-#endif
 
 }  // namespace
 
@@ -235,27 +227,7 @@ void adjust_amplitudes(const arma::vec& remapped, const arma::vec& amplitudes, s
   y.set_size(n);
   if (n == 0) return;
   plan.forward(remapped.memptr());
-  // Bin n - k carries the conjugate of bin k and the opposite phase, so the Hermitian part of
-  // A_k e^{i theta_k} has phase theta_k and the mean amplitude of bins k and n - k.
-  // a e^{i theta} is a X / |X|, without the arc tangent, sine and cosine, wherever |X|^2, a and
-  // a / |X| are normal finite numbers; zero, subnormal and non-finite bins, and a tiny bin that is
-  // to take a huge amplitude, keep atan2's conventions.
-  std::complex<double>* X = plan.spectrum();
-  for (arma::uword k = 0; k < plan.bins(); ++k) {
-    const double re = X[k].real();
-    const double im = X[k].imag();
-    const double a = paired_amplitude(amplitudes, k);
-    const double squared = re * re + im * im;
-    if (squared >= DBL_MIN && squared <= DBL_MAX && a <= DBL_MAX) {
-      const double scale = a / std::sqrt(squared);
-      if (scale <= DBL_MAX) {
-        X[k] = {re * scale, im * scale};
-        continue;
-      }
-    }
-    const double theta = std::atan2(im, re);
-    X[k] = {a * std::cos(theta), a * std::sin(theta)};
-  }
+  take_target_amplitudes(plan.spectrum(), plan.bins(), amplitudes);
   plan.inverse(y.memptr());
 }
 

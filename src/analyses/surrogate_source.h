@@ -53,10 +53,10 @@ class surrogate_source {
     std::unique_ptr<latent_workspace> latent;
     std::unique_ptr<miaaft_workspace> shared;
     std::vector<std::vector<arma::uword>> last_orders;
+    arma::uvec permutation;
 
     // The buffers its IAAFT remaps order with, or null: free for other orders between two sets.
     order_scratch* remap_scratch() { return refinement ? &refinement->order.scratch : nullptr; }
-    arma::uvec permutation;
   };
   std::unique_ptr<workspace> make_workspace() const;
 

@@ -14,6 +14,10 @@
 
 namespace morva {
 
+// The longest series the window statistics take: the closeness statistic indexes its points in 32
+// bits, which takes half the memory and keeps more of it in cache.
+constexpr arma::uword window_length_limit = 0xFFFFFFFFu;
+
 // squares: the Pearson correlations of the squared normal scores of the lead at t and the follow
 // at t + lag, summed over the window's lags (a one-sided McLeod-Li statistic on normal scores,
 // and across series a portmanteau of volatility spill-over). closeness: the BDS correlation
@@ -21,9 +25,6 @@ namespace morva {
 // lag, with closeness radius `radius` on the normal-score scale. reversal: the largest absolute
 // skewness of the changes (follow at t + lag) - (lead at t) over the window's lags, which a
 // time-reversible series keeps near 0 and a cycle that rises faster than it falls does not.
-// The longest series the window statistics take.
-constexpr arma::uword window_length_limit = 0xFFFFFFFFu;
-
 enum class window_family { squares = 0, closeness = 1, reversal = 2 };
 constexpr arma::uword window_family_count = 3;
 constexpr const char* window_family_names[window_family_count] = {"squares", "bds", "reversal"};
@@ -70,8 +71,6 @@ class window_statistics {
   arma::mat squares_;  // n x k, the squared scores less their mean
   arma::vec spread_;   // per column, the root sum of squares of squares_
   void score_column(const ranked_series& ranked, const std::vector<double>& table, arma::uword j);
-  // The closeness statistic's points, in 32-bit indices (series of at most window_length_limit
-  // values): half the memory, and more of it in cache.
   // The points (lead at t, follow at t + lag), t < count, of a closeness item: follow starts at
   // the lag. A missing score is NaN.
   struct point_columns {

@@ -13,13 +13,14 @@
 # reported). Every call starts from set.seed(1) on the same series, so both builds analyse the same
 # data; the table says whether their global p-values agree.
 #
-# Measured on the 2-core machine against the build of 4653703 (candidate: acd0afe), on 2 threads
-# unless said:
-#   acf1e5, 99 surrogates, 3 runs: 7.80 s against 12.79 s (0.61), peak 187 MB against 163 MB;
-#     on 1 thread 16.25 s against 26.29 s (0.62): 2 threads take 0.48 of one thread's time;
-#   acf1e6, 19 surrogates, 1 run: 26.2 s against 41.9 s (0.63), peak 678 MB against 542 MB;
-#   ccf1e6, 19 surrogates, 1 run: 40.5 s against 74.2 s (0.55), peak 731 MB against 655 MB;
-#   matrix1e5, 19 surrogates, 1 run: 25.7 s against 65.3 s (0.39), peak 290 MB against 259 MB.
+# Measured on the 2-core machine against the build of 4653703 (candidate: 99c13ce), on 2 threads
+# unless said; the machine was shared and slower than on the day before, when acd0afe gave 0.61,
+# 0.63, 0.55 and 0.39:
+#   acf1e5, 99 surrogates, 3 runs: 10.31 s against 18.54 s (0.556), peak 168 MB against 163 MB;
+#     on 1 thread 15.53 s against 35.13 s (0.442);
+#   acf1e6, 19 surrogates, 2 runs: 32.2 s against 61.7 s (0.522), peak 527 MB against 542 MB;
+#   ccf1e6, 19 surrogates, 2 runs: 61.5 s against 119.2 s (0.516), peak 613 MB against 655 MB;
+#   matrix1e5, 19 surrogates, 1 run: 43.0 s against 89.1 s (0.483), peak 265 MB against 259 MB.
 # The candidate also computes the window families (portmanteau = TRUE), which the reference lacks.
 args <- commandArgs(trailingOnly = TRUE)
 

@@ -19,22 +19,7 @@ normal_scores <- function(v) {
     v[present] <- normal_scores(v[present])
     return(v)
   }
-  stats::qnorm(average_ranks(v) / (length(v) + 1))
-}
-
-# rank(v, ties.method = "average") of values without missing ones, from one radix order: rank()
-# takes about a second on a million values, the order a fifth of that.
-average_ranks <- function(v) {
-  n <- length(v)
-  if (n == 0L) return(numeric())
-  o <- order(v, method = "radix")
-  sorted <- v[o]
-  starts <- c(TRUE, sorted[-1L] != sorted[-n])
-  first <- which(starts)
-  last <- c(first[-1L] - 1L, n)
-  ranks <- numeric(n)
-  ranks[o] <- ((first + last) / 2)[cumsum(starts)]
-  ranks
+  stats::qnorm(rank(v, ties.method = "average") / (length(v) + 1))
 }
 
 # The values handed to a routine: the normal scores of each series, or the series as given.

@@ -15,18 +15,6 @@ test_that("normal scores keep order and ties", {
   expect_identical(z[2], z[3])
 })
 
-test_that("the scores' ranks are rank()'s average ranks, on tie-heavy series and near ties", {
-  set.seed(41)
-  series <- list(continuous = stats::rnorm(500), coarse = round(stats::rnorm(500), 1),
-                 signed_zeros = sample(c(-0, 0, 1, Inf, -Inf), 300, TRUE),
-                 one_ulp_apart = 1 + sample(0:3, 300, TRUE) * .Machine$double.eps,
-                 integers = sample(5L, 300, TRUE), single = 2, empty = numeric())
-  for (name in names(series)) {
-    v <- series[[name]]
-    expect_identical(morva:::average_ranks(v), rank(v, ties.method = "average"), label = name)
-  }
-})
-
 test_that("the analyses give the data's own statistics on both scales, with different nulls", {
   set.seed(30)
   x <- skewed_with_ties(150)

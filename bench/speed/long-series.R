@@ -17,7 +17,8 @@
 # unless said; the machine was shared and slower than on the day before, when acd0afe gave 0.61,
 # 0.63, 0.55 and 0.39:
 #   acf1e5, 99 surrogates, 3 runs: 10.31 s against 18.54 s (0.556), peak 168 MB against 163 MB;
-#     on 1 thread 15.53 s against 35.13 s (0.442);
+#     on 1 thread 15.53 s against 35.13 s (0.442); an hour and a half later, on a quieter machine,
+#     7.60 s against 14.59 s (0.521) and on 1 thread 15.59 s against 30.63 s (0.509);
 #   acf1e6, 19 surrogates, 2 runs: 32.2 s against 61.7 s (0.522), peak 527 MB against 542 MB;
 #   ccf1e6, 19 surrogates, 2 runs: 61.5 s against 119.2 s (0.516), peak 613 MB against 655 MB;
 #   matrix1e5, 19 surrogates, 1 run: 43.0 s against 89.1 s (0.483), peak 265 MB against 259 MB.

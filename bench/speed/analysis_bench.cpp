@@ -26,6 +26,30 @@ arma::mat autoregressive(arma::uword n, arma::uword k) {
   return X;
 }
 
+// Every ordered pair of distinct series among k, at lags 0..max_lag.
+std::vector<morva::lag_item> cross_pairs(arma::uword k, arma::uword max_lag) {
+  std::vector<morva::lag_item> items;
+  for (arma::uword i = 0; i < k; ++i) {
+    for (arma::uword j = 0; j < k; ++j) {
+      for (arma::uword lag = 0; lag <= max_lag && i != j; ++lag) items.push_back({i, j, lag, 0});
+    }
+  }
+  return items;
+}
+
+// Times the statistics of the items and windows of X, as those of one surrogate set.
+void time_set_statistics(benchmark::State& state, const arma::mat& X,
+                         const std::vector<morva::lag_item>& items,
+                         const morva::statistic_settings& settings) {
+  morva::set_statistics statistics(settings);
+  std::vector<double> values(items.size() * settings.count() + settings.windows.count());
+  fixed_host rng;
+  for (auto _ : state) {
+    statistics.compute(X, items, rng, values.data());
+    benchmark::DoNotOptimize(values.data());
+  }
+}
+
 void acf_workload(benchmark::State& state) {
   const arma::vec x = autoregressive(1000, 1).col(0);
   for (auto _ : state) {
@@ -65,23 +89,10 @@ void matrix_surrogate(benchmark::State& state) {
 
 // The lag pairs of one surrogate: 30 pairs of distinct columns at lags 0..10.
 void matrix_lag_pairs(benchmark::State& state) {
-  const arma::mat X = autoregressive(500, 6);
-  std::vector<morva::lag_item> items;
-  for (arma::uword i = 0; i < 6; ++i) {
-    for (arma::uword j = 0; j < 6; ++j) {
-      for (arma::uword lag = 0; lag <= 10 && i != j; ++lag) items.push_back({i, j, lag, 0});
-    }
-  }
   morva::statistic_settings settings;
   settings.ties = morva::tie_rule::position;
   settings.families = {morva::family::values};
-  morva::set_statistics statistics(settings);
-  std::vector<double> values(items.size());
-  fixed_host rng;
-  for (auto _ : state) {
-    statistics.compute(X, items, rng, values.data());
-    benchmark::DoNotOptimize(values.data());
-  }
+  time_set_statistics(state, autoregressive(500, 6), cross_pairs(6, 10), settings);
 }
 
 // The lag pairs of one surrogate set of the R face's xi_matrix() on 10 series of 20,000 values:
@@ -93,29 +104,16 @@ void matrix_lag_pairs_neighbours(benchmark::State& state) {
   std::normal_distribution<double> normal;
   arma::mat X(20000, 10);
   for (double& v : X) v = normal(gen);
-  std::vector<morva::lag_item> items;
-  for (arma::uword i = 0; i < 10; ++i) {
-    for (arma::uword j = 0; j < 10; ++j) {
-      for (arma::uword lag = 0; lag <= 5 && i != j; ++lag) items.push_back({i, j, lag, 0});
-    }
-  }
   morva::statistic_settings settings;
   settings.ties = morva::tie_rule::chatterjee;
   settings.scales = {5, 50};
-  morva::set_statistics statistics(settings);
-  std::vector<double> values(items.size() * settings.count());
-  fixed_host rng;
-  for (auto _ : state) {
-    statistics.compute(X, items, rng, values.data());
-    benchmark::DoNotOptimize(values.data());
-  }
+  time_set_statistics(state, X, cross_pairs(10, 5), settings);
 }
 
 // The BDS closeness of one long series at lag 1, as xi_acf() computes it for every surrogate: the
 // normal scores of its mid-ranks, radius 1.
 void window_closeness(benchmark::State& state) {
   const arma::uword n = static_cast<arma::uword>(state.range(0));
-  const arma::mat X = autoregressive(n, 1);
   morva::statistic_settings settings;
   settings.families = {morva::family::values};
   settings.windows.items = {{morva::window_family::closeness, 0, 0, 1, 1}};
@@ -130,13 +128,7 @@ void window_closeness(benchmark::State& state) {
     }
     settings.windows.scores[k] = z;
   }
-  morva::set_statistics statistics(settings);
-  std::vector<double> values(1);
-  fixed_host rng;
-  for (auto _ : state) {
-    statistics.compute(X, {}, rng, values.data());
-    benchmark::DoNotOptimize(values.data());
-  }
+  time_set_statistics(state, autoregressive(n, 1), {}, settings);
 }
 
 }  // namespace

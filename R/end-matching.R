@@ -54,12 +54,18 @@ end_matched_rows <- function(X, keep = 0.9, tries = 300) {
   n <- nrow(X)
   cut <- min(floor((1 - keep) * n), tries)
   if (cut < 1 || n < 8) return(seq_len(n))
-  grid <- expand.grid(a = seq_len(cut + 1), b = n - seq_len(cut + 1) + 1)
-  len <- grid$b - grid$a + 1
-  grid <- grid[len >= ceiling(keep * n) & seven_smooth(len), ]
-  if (nrow(grid) == 0) return(seq_len(n))
-  mismatch <- end_mismatch(X, grid$a, grid$b)
+  # The candidates in the order of expand.grid(a, b) (a varying fastest), which decides among
+  # equal mismatches; the lengths, a few hundred, are tested once each.
+  a <- rep(seq_len(cut + 1), times = cut + 1)
+  b <- rep(n - seq_len(cut + 1) + 1, each = cut + 1)
+  lengths <- seq(n - 2 * cut, n)
+  usable <- lengths[lengths >= ceiling(keep * n) & seven_smooth(lengths)]
+  keep_pair <- (b - a + 1) %in% usable
+  a <- a[keep_pair]
+  b <- b[keep_pair]
+  if (length(a) == 0) return(seq_len(n))
+  mismatch <- end_mismatch(X, a, b)
   if (all(is.na(mismatch))) return(seq_len(n))
-  best <- which.min(mismatch + 1e-12 * (grid$a - 1 + n - grid$b))
-  seq(grid$a[best], grid$b[best])
+  best <- which.min(mismatch + 1e-12 * (a - 1 + n - b))
+  seq(a[best], b[best])
 }

@@ -41,3 +41,11 @@ banded_conditional_cpp <- function(band, rhs, noise) {
     .Call(`_morva_banded_conditional_cpp`, band, rhs, noise)
 }
 
+average_ranks_cpp <- function(x) {
+    .Call(`_morva_average_ranks_cpp`, x)
+}
+
+distinct_count_cpp <- function(x) {
+    .Call(`_morva_distinct_count_cpp`, x)
+}
+

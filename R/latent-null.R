@@ -32,7 +32,8 @@ check_latent_levels <- function(v, call) {
 
 # The distinct present values of each series (column of v).
 distinct_counts <- function(v) {
-  apply(as.matrix(v), 2, function(column) length(unique(column[!is.na(column)])))
+  # distinct_count_cpp(x) is length(unique(x)), in a native sort.
+  apply(as.matrix(v), 2, function(column) as.integer(distinct_count_cpp(column[!is.na(column)])))
 }
 
 # Whether each series (column of v) is coarse enough for the latent null to be its default.

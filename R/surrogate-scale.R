@@ -19,7 +19,10 @@ normal_scores <- function(v) {
     v[present] <- normal_scores(v[present])
     return(v)
   }
-  stats::qnorm(rank(v, ties.method = "average") / (length(v) + 1))
+  # average_ranks_cpp(v) is rank(v, ties.method = "average"), in a native sort, without the names.
+  scores <- stats::qnorm(average_ranks_cpp(v) / (length(v) + 1))
+  names(scores) <- names(v)
+  scores
 }
 
 # The values handed to a routine: the normal scores of each series, or the series as given.

@@ -145,6 +145,26 @@ BEGIN_RCPP
     return rcpp_result_gen;
 END_RCPP
 }
+// average_ranks_cpp
+SEXP average_ranks_cpp(SEXP x);
+RcppExport SEXP _morva_average_ranks_cpp(SEXP xSEXP) {
+BEGIN_RCPP
+    Rcpp::RObject rcpp_result_gen;
+    Rcpp::traits::input_parameter< SEXP >::type x(xSEXP);
+    rcpp_result_gen = Rcpp::wrap(average_ranks_cpp(x));
+    return rcpp_result_gen;
+END_RCPP
+}
+// distinct_count_cpp
+double distinct_count_cpp(SEXP x);
+RcppExport SEXP _morva_distinct_count_cpp(SEXP xSEXP) {
+BEGIN_RCPP
+    Rcpp::RObject rcpp_result_gen;
+    Rcpp::traits::input_parameter< SEXP >::type x(xSEXP);
+    rcpp_result_gen = Rcpp::wrap(distinct_count_cpp(x));
+    return rcpp_result_gen;
+END_RCPP
+}
 
 static const R_CallMethodDef CallEntries[] = {
     {"_morva_surrogate_iaaft_cpp", (DL_FUNC) &_morva_surrogate_iaaft_cpp, 3},
@@ -157,6 +177,8 @@ static const R_CallMethodDef CallEntries[] = {
     {"_morva_lagged_analysis_cpp", (DL_FUNC) &_morva_lagged_analysis_cpp, 6},
     {"_morva_iaaft_cpp", (DL_FUNC) &_morva_iaaft_cpp, 4},
     {"_morva_banded_conditional_cpp", (DL_FUNC) &_morva_banded_conditional_cpp, 3},
+    {"_morva_average_ranks_cpp", (DL_FUNC) &_morva_average_ranks_cpp, 1},
+    {"_morva_distinct_count_cpp", (DL_FUNC) &_morva_distinct_count_cpp, 1},
     {NULL, NULL, 0}
 };
 

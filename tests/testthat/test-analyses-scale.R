@@ -15,6 +15,20 @@ test_that("normal scores keep order and ties", {
   expect_identical(z[2], z[3])
 })
 
+test_that("the native ranks and distinct counts are R's rank() and unique() on tie-heavy series", {
+  set.seed(33)
+  for (case in 1:40) {
+    n <- sample(c(0:3, 10, 100, 5000), 1)
+    x <- round(stats::runif(n, -3, 3), sample(0:2, 1)) * sample(c(-1, 1), n, replace = TRUE)
+    x[stats::runif(n) < 0.05] <- sample(c(-Inf, Inf, 0, -0), 1)
+    expect_identical(morva:::average_ranks_cpp(x), rank(x, ties.method = "average"))
+    expect_identical(morva:::distinct_count_cpp(x), as.double(length(unique(x))))
+  }
+  expect_identical(morva:::average_ranks_cpp(c(2L, 1L, 2L)), c(2.5, 1, 2.5))
+  expect_identical(morva:::normal_scores(c(a = 2, b = 1, c = NA)),
+                   c(a = stats::qnorm(2 / 3), b = stats::qnorm(1 / 3), c = NA))
+})
+
 test_that("the analyses give the data's own statistics on both scales, with different nulls", {
   set.seed(30)
   x <- skewed_with_ties(150)

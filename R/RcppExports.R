@@ -41,6 +41,10 @@ banded_conditional_cpp <- function(band, rhs, noise) {
     .Call(`_morva_banded_conditional_cpp`, band, rhs, noise)
 }
 
+draw_slots_cpp <- function(count, draws_per_item, threads) {
+    .Call(`_morva_draw_slots_cpp`, count, draws_per_item, threads)
+}
+
 average_ranks_cpp <- function(x) {
     .Call(`_morva_average_ranks_cpp`, x)
 }

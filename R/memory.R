@@ -44,8 +44,9 @@ r_garbage_limit <- 64 * 2^20
 #   transform plan and buffers, the sort of its remap; 3 more per column for shared phases; 1 for
 #   a permutation), the set itself, its orders and magnitude keys (6 per column), the statistics'
 #   workspace (4), and one set's statistics; none without surrogates;
-# - the draws the calling thread takes ahead of the threads: one set on one thread, else batches of
-#   up to 256 sets (at least one per thread) under a mebibyte of doubles;
+# - the draws the calling thread takes ahead of the threads: one set on one thread, else up to 256
+#   sets under a mebibyte of doubles and at least one more than the threads (draw_slots_cpp(), the
+#   native code's own rule);
 # - the data, 5 per value and 8 per row: its copies in R (the analysed rows, their normal scores),
 #   each column's sorted values and amplitude spectrum, and the scratch of the data's statistics,
 #   which are kept twice (native and R's); iaaft() has only its series and a workspace, 12 per row;
@@ -67,8 +68,11 @@ memory_needed <- function(kind = c("analysis", "iaaft"), n, series = 1, n_surr, 
   } else {
     surrogate_workspace <- switch(null[[1]], permutation = 1, shared_phases = 12 + 3 * series, 12)
     per_thread <- rows * surrogate_workspace + 6 * values + 4 * rows + set_values
-    batch <- if (threads == 1) 1 else max(threads, min(256, floor(2^20 / max(values, 1))))
-    working <- if (n_surr > 0) threads * per_thread + min(batch, n_surr) * values else 0
+    working <- if (n_surr > 0) {
+      threads * per_thread + draw_slots_cpp(n_surr, values, threads) * values
+    } else {
+      0
+    }
     doubles <- 4 * kept * n_surr + working + 5 * values + 8 * rows + 2 * tested
     garbage <- garbage + 8 * (8 * values + tested * n_surr)
   }

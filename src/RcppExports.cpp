@@ -145,6 +145,18 @@ BEGIN_RCPP
     return rcpp_result_gen;
 END_RCPP
 }
+// draw_slots_cpp
+double draw_slots_cpp(double count, double draws_per_item, int threads);
+RcppExport SEXP _morva_draw_slots_cpp(SEXP countSEXP, SEXP draws_per_itemSEXP, SEXP threadsSEXP) {
+BEGIN_RCPP
+    Rcpp::RObject rcpp_result_gen;
+    Rcpp::traits::input_parameter< double >::type count(countSEXP);
+    Rcpp::traits::input_parameter< double >::type draws_per_item(draws_per_itemSEXP);
+    Rcpp::traits::input_parameter< int >::type threads(threadsSEXP);
+    rcpp_result_gen = Rcpp::wrap(draw_slots_cpp(count, draws_per_item, threads));
+    return rcpp_result_gen;
+END_RCPP
+}
 // average_ranks_cpp
 SEXP average_ranks_cpp(SEXP x);
 RcppExport SEXP _morva_average_ranks_cpp(SEXP xSEXP) {
@@ -177,6 +189,7 @@ static const R_CallMethodDef CallEntries[] = {
     {"_morva_lagged_analysis_cpp", (DL_FUNC) &_morva_lagged_analysis_cpp, 6},
     {"_morva_iaaft_cpp", (DL_FUNC) &_morva_iaaft_cpp, 4},
     {"_morva_banded_conditional_cpp", (DL_FUNC) &_morva_banded_conditional_cpp, 3},
+    {"_morva_draw_slots_cpp", (DL_FUNC) &_morva_draw_slots_cpp, 3},
     {"_morva_average_ranks_cpp", (DL_FUNC) &_morva_average_ranks_cpp, 1},
     {"_morva_distinct_count_cpp", (DL_FUNC) &_morva_distinct_count_cpp, 1},
     {NULL, NULL, 0}

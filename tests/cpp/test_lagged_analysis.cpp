@@ -2,6 +2,8 @@
 // neighbour count), the dispatch of surrogate sets in batches over threads, and its draws.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -80,22 +82,28 @@ TEST(LaggedAnalysis, OneWalkPerLeadGivesThePairStatisticAtEveryCount) {
   EXPECT_EQ(rng.used(), 0u);
 }
 
-// Items are made from their own draws, batch by batch: the same results and draws on any number of
-// threads, progress after every batch, and on one thread an item that fails does so after its own
-// draws only.
-TEST(LaggedAnalysis, BatchesOfDrawsAreMadeAsEachItemAlone) {
+// Items are made from their own draws: the same results and draws on any number of threads, no
+// more items drawn ahead than there are slots, progress in items made, and on one thread an item
+// that fails does so after its own draws only.
+TEST(LaggedAnalysis, ItemsAreMadeFromTheirOwnDrawsAsEachAlone) {
   std::mt19937 gen(12);
   const std::vector<double> u = uniform_draws(gen, 3 * 700);
   const auto run = [&](unsigned threads, std::vector<double>& made, scripted_host& rng) {
     made.assign(700, 0.0);
+    std::atomic<arma::uword> finished{0};
+    arma::uword drawn = 0;
+    bool too_far_ahead = false;
     morva::draw_then_make(
         700, 3, threads, rng,
         [&](double* draws) {
+          too_far_ahead |= drawn++ - finished >= morva::draw_slots(700, 3, threads);
           for (int d = 0; d < 3; ++d) draws[d] = rng.runif(0.0, 1.0);
         },
         [&](arma::uword item, const double* draws, unsigned, morva::host&) {
           made[item] = draws[0] + 2 * draws[1] + 4 * draws[2];
+          ++finished;
         });
+    EXPECT_FALSE(too_far_ahead) << threads;
   };
   scripted_host one(u);
   std::vector<double> alone;
@@ -108,9 +116,10 @@ TEST(LaggedAnalysis, BatchesOfDrawsAreMadeAsEachItemAlone) {
     run(threads, shared, many);
     EXPECT_EQ(shared, alone);
     EXPECT_EQ(many.used(), u.size());
-    ASSERT_FALSE(many.reports().empty());
-    EXPECT_LT(many.reports().size(), 700u);
-    EXPECT_EQ(many.reports().back(), std::make_pair(700ull, 700ull));
+    const auto& reports = many.reports();
+    ASSERT_FALSE(reports.empty());
+    EXPECT_TRUE(std::is_sorted(reports.begin(), reports.end()));
+    EXPECT_EQ(reports.back(), std::make_pair(700ull, 700ull));
   }
 
   scripted_host failing(u);

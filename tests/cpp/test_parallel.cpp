@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <random>
 #include <stdexcept>
 #include <thread>
@@ -20,25 +21,84 @@ bool same(const arma::vec& a, const arma::vec& b) {
   return a.n_elem == b.n_elem && std::equal(a.begin(), a.end(), b.begin());
 }
 
-TEST(Parallel, EveryItemRunsOnceAndAFailureReachesTheCaller) {
-  for (unsigned workers : {1u, 2u, 5u}) {
-    std::vector<std::atomic<int>> runs(500);
-    morva::parallel_for(runs.size(), workers, [&](arma::uword item, unsigned worker) {
-      EXPECT_LT(worker, workers);
-      ++runs[item];
+// draw_then_make with draws that draw nothing, for the tests of the threads alone.
+void make_items(arma::uword count, unsigned threads,
+                const std::function<void(arma::uword, unsigned, morva::host&)>& make,
+                arma::uword draws_per_item = 1) {
+  scripted_host caller;
+  morva::draw_then_make(
+      count, draws_per_item, threads, caller, [](double*) {},
+      [&](arma::uword item, const double*, unsigned worker, morva::host& rng) {
+        make(item, worker, rng);
+      });
+}
+
+TEST(Parallel, EveryItemIsMadeOnceAndAFailureReachesTheCaller) {
+  for (unsigned threads : {1u, 2u, 5u}) {
+    std::vector<std::atomic<int>> made(500);
+    make_items(made.size(), threads, [&](arma::uword item, unsigned worker, morva::host&) {
+      EXPECT_LT(worker, threads);
+      ++made[item];
     });
-    EXPECT_TRUE(std::all_of(runs.begin(), runs.end(), [](const auto& r) { return r == 1; }));
+    EXPECT_TRUE(std::all_of(made.begin(), made.end(), [](const auto& m) { return m == 1; }));
 
     std::atomic<arma::uword> taken{0};
-    EXPECT_THROW(morva::parallel_for(100000, workers,
-                                     [&](arma::uword item, unsigned) {
-                                       ++taken;
-                                       if (item == 3) throw std::runtime_error("item 3");
-                                     }),
+    EXPECT_THROW(make_items(100000, threads,
+                            [&](arma::uword item, unsigned, morva::host&) {
+                              ++taken;
+                              if (item == 3) throw std::runtime_error("item 3");
+                            }),
                  std::runtime_error);
     EXPECT_LT(taken.load(), 100000u);
   }
-  morva::parallel_for(0, 3, [](arma::uword, unsigned) { ADD_FAILURE() << "no items"; });
+  make_items(0, 3, [](arma::uword, unsigned, morva::host&) { ADD_FAILURE() << "no items"; });
+}
+
+// An item that takes long holds up no other: with three slots of draws (each item's draws half a
+// mebibyte of doubles), item 0 waits for item 2, which a batch of two would keep from being drawn.
+TEST(Parallel, AThreadThatFinishesGoesOnWhileAnotherIsStillAtWork) {
+  EXPECT_EQ(morva::draw_slots(100, arma::uword(1) << 19, 2), 3u);
+  EXPECT_EQ(morva::draw_slots(100, 1000, 2), 100u);
+  EXPECT_EQ(morva::draw_slots(100, 1000, 1), 1u);
+  std::atomic<bool> second_made{false};
+  std::atomic<bool> waited_in_vain{false};
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  make_items(
+      6, 2,
+      [&](arma::uword item, unsigned, morva::host&) {
+        if (item == 2) second_made = true;
+        if (item != 0) return;
+        while (!second_made && std::chrono::steady_clock::now() < deadline)
+          std::this_thread::yield();
+        waited_in_vain = !second_made;
+      },
+      arma::uword(1) << 19);
+  EXPECT_FALSE(waited_in_vain.load());
+}
+
+// While only the other threads are at work, the calling thread keeps looking for interrupts: one
+// ends the whole at once (the others at their next check), not after the slowest item.
+TEST(Parallel, TheCallingThreadLooksForInterruptsWhileTheOthersWork) {
+  scripted_host caller;
+  caller.interrupt_after(2);  // the checks before the two draws pass
+  std::atomic<bool> other_busy{false};
+  std::atomic<bool> other_finished{false};
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  EXPECT_THROW(morva::draw_then_make(
+                   2, 1, 2, caller, [](double*) {},
+                   [&](arma::uword, const double*, unsigned worker, morva::host& rng) {
+                     if (worker == 0) {
+                       while (!other_busy && std::chrono::steady_clock::now() < deadline)
+                         std::this_thread::yield();
+                       return;
+                     }
+                     other_busy = true;
+                     while (std::chrono::steady_clock::now() < deadline) rng.check_interrupt();
+                     other_finished = true;
+                   }),
+               host_interrupt);
+  EXPECT_FALSE(other_finished.load());
+  EXPECT_LT(std::chrono::steady_clock::now(), deadline);
 }
 
 struct calling_thread_failure : std::runtime_error {
@@ -50,8 +110,6 @@ struct calling_thread_failure : std::runtime_error {
 // being started stops them all the same, and a worker_host's check ends the item a thread is in
 // the middle of, so that none runs on after the failure.
 TEST(Parallel, TheCallingThreadsExceptionWinsAndStopsEveryThreadAtItsNextCheck) {
-  const scripted_host caller;
-  morva::worker_host quiet(caller);
   const auto at_most_seconds = [](double seconds) {
     return std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
   };
@@ -60,9 +118,8 @@ TEST(Parallel, TheCallingThreadsExceptionWinsAndStopsEveryThreadAtItsNextCheck) 
   std::atomic<unsigned> busy{0};
   std::atomic<unsigned> finished{0};
   const auto deadline = at_most_seconds(60);
-  EXPECT_THROW(
-      morva::parallel_for(4, 4,
-                          [&](arma::uword, unsigned worker) {
+  EXPECT_THROW(make_items(4, 4,
+                          [&](arma::uword, unsigned worker, morva::host& rng) {
                             if (worker == 0) {
                               while (busy < 3 && std::chrono::steady_clock::now() < deadline)
                                 std::this_thread::yield();
@@ -70,48 +127,50 @@ TEST(Parallel, TheCallingThreadsExceptionWinsAndStopsEveryThreadAtItsNextCheck) 
                             }
                             ++busy;
                             while (std::chrono::steady_clock::now() < deadline)
-                              quiet.check_interrupt();
+                              rng.check_interrupt();
                             ++finished;
                           }),
-      calling_thread_failure);
+               calling_thread_failure);
   EXPECT_EQ(finished.load(), 0u);
   EXPECT_LT(std::chrono::steady_clock::now(), deadline);
 
   // Another thread fails first, once the calling thread is at work; the calling thread's later
   // exception is still the one rethrown.
-  for (unsigned workers : {2u, 8u}) {
+  for (unsigned threads : {2u, 8u}) {
     std::atomic<bool> calling_started{false};
     std::atomic<bool> other_failed{false};
     const auto wait = at_most_seconds(10);
     const auto until = [&](const std::atomic<bool>& flag) {
       while (!flag && std::chrono::steady_clock::now() < wait) std::this_thread::yield();
     };
-    EXPECT_THROW(morva::parallel_for(workers, workers,
-                                     [&](arma::uword, unsigned worker) {
-                                       if (worker != 0) {
-                                         until(calling_started);
-                                         other_failed = true;
-                                         throw std::logic_error("other");
-                                       }
-                                       calling_started = true;
-                                       until(other_failed);
-                                       throw calling_thread_failure("interrupt");
-                                     }),
+    EXPECT_THROW(make_items(threads, threads,
+                            [&](arma::uword, unsigned worker, morva::host&) {
+                              if (worker != 0) {
+                                until(calling_started);
+                                other_failed = true;
+                                throw std::logic_error("other");
+                              }
+                              calling_started = true;
+                              until(other_failed);
+                              throw calling_thread_failure("interrupt");
+                            }),
                  calling_thread_failure)
-        << workers;
+        << threads;
   }
 
   // The first item fails, most likely before the last threads are started: all are joined (a
   // thread left running would end the process) and the failure comes back.
   for (int round = 0; round < 20; ++round) {
-    EXPECT_THROW(morva::parallel_for(1000, 8,
-                                     [&](arma::uword item, unsigned) {
-                                       if (item == 0) throw std::logic_error("first");
-                                       quiet.check_interrupt();
-                                     }),
+    EXPECT_THROW(make_items(1000, 8,
+                            [&](arma::uword item, unsigned, morva::host& rng) {
+                              if (item == 0) throw std::logic_error("first");
+                              rng.check_interrupt();
+                            }),
                  std::logic_error);
   }
-  // Outside a parallel_for, and after one, a worker_host's check lets work go on.
+  // Outside draw_then_make, and after one, a worker_host's check lets work go on.
+  const scripted_host caller;
+  morva::worker_host quiet(caller);
   quiet.check_interrupt();
 }
 

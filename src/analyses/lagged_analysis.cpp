@@ -124,12 +124,16 @@ void check_request(const arma::mat& X, const lagged_request& request, host& rng)
 }
 
 arma::mat data_statistics(const arma::mat& X, const lagged_request& request, host& rng,
-                          arma::vec* windows) {
+                          arma::vec* windows, set_statistics* with) {
   const statistic_settings& settings = request.statistics;
   const arma::uword lag_values = request.empirical.size() * settings.count();
   std::vector<double> values(lag_values + settings.windows.count());
-  set_statistics statistics(settings);
-  statistics.compute(X, request.empirical, rng, values.data());
+  std::unique_ptr<set_statistics> own;
+  if (with == nullptr) {
+    own = std::make_unique<set_statistics>(settings);
+    with = own.get();
+  }
+  with->compute(X, request.empirical, rng, values.data());
   if (windows) {
     *windows = arma::vec(values.data() + lag_values, settings.windows.count());
   }
@@ -137,16 +141,22 @@ arma::mat data_statistics(const arma::mat& X, const lagged_request& request, hos
 }
 
 void surrogate_statistics(const arma::mat& X, const lagged_request& request, host& rng,
-                          const set_store& store) {
+                          const set_store& store, const data_job& data) {
   const arma::uword surrogates = static_cast<arma::uword>(request.n_surr);
-  if (surrogates == 0) return;
   // With gaps the sets are made from the filled series, and carry the data's gaps.
   const arma::mat& made_from = request.filled.is_empty() ? X : request.filled;
+  const unsigned wanted = rng.threads();
+  const unsigned threads =
+      surrogates == 0 || request.one_set_at_a_time || statistics_may_draw(made_from) ? 1 : wanted;
+  // On several threads nothing draws, and without gaps the data are the series the sets are made
+  // from: their statistics then run on R's thread while the others make the first sets, with R's
+  // thread's own workspace. Otherwise they come first, before anything the sets draw.
+  const bool data_alongside = data && threads > 1 && request.filled.is_empty();
+  if (data && !data_alongside) data(rng, nullptr);
+  if (surrogates == 0) return;
   const std::vector<arma::uword> gaps =
       request.filled.is_empty() ? std::vector<arma::uword>() : missing_cells(X);
   const double missing_value = std::numeric_limits<double>::quiet_NaN();
-  const unsigned wanted = rng.threads();
-  const unsigned threads = request.one_set_at_a_time || statistics_may_draw(made_from) ? 1 : wanted;
   // Latent surrogates match the data's structure at the lags the statistics look at, and at lag 1
   // at least, which the cross analyses' own-series dependence starts with.
   arma::uword tested_lags = 1;
@@ -173,13 +183,14 @@ void surrogate_statistics(const arma::mat& X, const lagged_request& request, hos
           append_records(worker.records, worker_rng.na_real(), worker.values.data() + recorded_at);
         }
         store(s, worker.values.data());
-      });
+      },
+      data_alongside ? [&](host& lead_rng) { data(lead_rng, &team[0]->statistics); }
+                     : std::function<void(host&)>());
 }
 
 lagged_result lagged_analysis(const arma::mat& X, const lagged_request& request, host& rng) {
   check_request(X, request, rng);
   lagged_result out;
-  out.empirical = data_statistics(X, request, rng, &out.window_empirical);
   const arma::uword statistics = request.statistics.count();
   const arma::uword window_values = request.statistics.windows.count();
   const arma::uword surrogates = static_cast<arma::uword>(request.n_surr);
@@ -192,24 +203,30 @@ lagged_result lagged_analysis(const arma::mat& X, const lagged_request& request,
     out.rounds.set_size(X.n_cols, surrogates);
     out.discrepancy.set_size(X.n_cols, surrogates);
   }
-  surrogate_statistics(X, request, rng, [&](arma::uword s, const double* values) {
-    if (request.keep_every_statistic)
-      std::copy_n(values, items * statistics, out.every.slice_memptr(s));
-    std::copy_n(values + items * statistics, window_values, out.window_every.colptr(s));
-    if (request.record_refinement) {
-      const double* records = values + items * statistics + window_values;
-      std::copy_n(records, X.n_cols, out.rounds.colptr(s));
-      std::copy_n(records + X.n_cols, X.n_cols, out.discrepancy.colptr(s));
-    }
-    for (arma::uword f = 0; f < statistics; ++f) {
-      for (arma::uword i = 0; i < items; ++i) {
-        const double value = values[f * items + i];
-        double& largest = out.maxima(request.surrogates[i].group, f, s);
-        // NaN (NA) never enters a maximum; a group with no defined statistic stays NA.
-        if (value == value && !(largest >= value)) largest = value;
-      }
-    }
-  });
+  const data_job data = [&](host& data_rng, set_statistics* with) {
+    out.empirical = data_statistics(X, request, data_rng, &out.window_empirical, with);
+  };
+  surrogate_statistics(
+      X, request, rng,
+      [&](arma::uword s, const double* values) {
+        if (request.keep_every_statistic)
+          std::copy_n(values, items * statistics, out.every.slice_memptr(s));
+        std::copy_n(values + items * statistics, window_values, out.window_every.colptr(s));
+        if (request.record_refinement) {
+          const double* records = values + items * statistics + window_values;
+          std::copy_n(records, X.n_cols, out.rounds.colptr(s));
+          std::copy_n(records + X.n_cols, X.n_cols, out.discrepancy.colptr(s));
+        }
+        for (arma::uword f = 0; f < statistics; ++f) {
+          for (arma::uword i = 0; i < items; ++i) {
+            const double value = values[f * items + i];
+            double& largest = out.maxima(request.surrogates[i].group, f, s);
+            // NaN (NA) never enters a maximum; a group with no defined statistic stays NA.
+            if (value == value && !(largest >= value)) largest = value;
+          }
+        }
+      },
+      data);
   return out;
 }
 

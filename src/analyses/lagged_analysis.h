@@ -59,9 +59,10 @@ struct lagged_result {
 void check_request(const arma::mat& X, const lagged_request& request, host& rng);
 
 // The statistics of the data's items (items x statistics), drawing only for ties, items in order;
-// its window statistics into windows, when given.
+// its window statistics into windows, when given. They are computed with `with`, a workspace of
+// the request's statistics, when given.
 arma::mat data_statistics(const arma::mat& X, const lagged_request& request, host& rng,
-                          arma::vec* windows = nullptr);
+                          arma::vec* windows = nullptr, set_statistics* with = nullptr);
 
 // Surrogate set by surrogate set: the set's own draws (draws_per_set of the source), then its
 // statistics of the surrogate items, which draw only for ties and are handed to store(set, values)
@@ -69,10 +70,14 @@ arma::mat data_statistics(const arma::mat& X, const lagged_request& request, hos
 // every series' rounds and every series' discrepancy), from any thread, once per set. Where no
 // column of the series the sets are made from (X, or filled) ties (nor holds a NaN), nothing but
 // the sets' draws is drawn and the sets are made on up to rng.threads() threads (draw_then_make),
-// with results and draws that do not depend on the number of threads.
+// with results and draws that do not depend on the number of threads. `data`, when given, is
+// called once with a host and possibly a statistics workspace (data_statistics' `with`): on
+// several threads without gaps on R's thread while the others make the first sets, otherwise
+// before anything else is drawn.
 using set_store = std::function<void(arma::uword, const double*)>;
+using data_job = std::function<void(host&, set_statistics*)>;
 void surrogate_statistics(const arma::mat& X, const lagged_request& request, host& rng,
-                          const set_store& store);
+                          const set_store& store, const data_job& data = nullptr);
 
 // Both, as the R face reads them: the data's statistics first, then the surrogates'.
 lagged_result lagged_analysis(const arma::mat& X, const lagged_request& request, host& rng);

@@ -114,12 +114,14 @@ void make_next(draw_ring& ring, team& crew, std::unique_lock<std::mutex>& hold, 
   crew.changed.notify_all();
 }
 
-// The calling thread's share: drawing first, since the others wait on its draws, then making;
-// while only the others are at work it waits, looking for interrupts and reporting progress.
+// The calling thread's share: drawing first, since the others wait on its draws, then its own work
+// alongside (once the ring is full), then making; while only the others are at work it waits,
+// looking for interrupts and reporting progress.
 void lead(draw_ring& ring, team& crew, host& rng, const std::function<void(double*)>& draw,
-          const make_function& make) {
+          const make_function& make, const std::function<void(host&)>& alongside) {
   std::unique_lock<std::mutex> hold(crew.lock);
   arma::uword reported = 0;
+  bool alongside_done = !alongside;
   while (!crew.stopped()) {
     if (ring.made > reported) {
       reported = ring.made;
@@ -128,7 +130,7 @@ void lead(draw_ring& ring, team& crew, host& rng, const std::function<void(doubl
       hold.lock();
       continue;
     }
-    if (ring.made == ring.count) return;
+    if (ring.made == ring.count && alongside_done) return;
     if (ring.can_draw()) {
       const arma::uword item = ring.drawn;
       hold.unlock();
@@ -138,6 +140,11 @@ void lead(draw_ring& ring, team& crew, host& rng, const std::function<void(doubl
       ring.busy[item % ring.slots] = 1;
       ++ring.drawn;
       crew.changed.notify_all();
+    } else if (!alongside_done) {
+      alongside_done = true;
+      hold.unlock();
+      alongside(rng);
+      hold.lock();
     } else if (ring.taken < ring.drawn) {
       make_next(ring, crew, hold, 0, rng, make);
     } else {
@@ -173,9 +180,11 @@ arma::uword draw_slots(arma::uword count, arma::uword draws_per_item, unsigned t
 }
 
 void draw_then_make(arma::uword count, arma::uword draws_per_item, unsigned threads, host& rng,
-                    const std::function<void(double*)>& draw, const make_function& make) {
+                    const std::function<void(double*)>& draw, const make_function& make,
+                    const std::function<void(host&)>& alongside) {
   threads = std::max(1u, static_cast<unsigned>(std::min<arma::uword>(threads, count)));
   if (threads == 1) {
+    if (alongside) alongside(rng);
     std::vector<double> draws(draws_per_item);
     for (arma::uword item = 0; item < count; ++item) {
       rng.check_interrupt();
@@ -190,7 +199,7 @@ void draw_then_make(arma::uword count, arma::uword draws_per_item, unsigned thre
   team crew;
   crew.run(threads, [&](unsigned worker) {
     if (worker == 0) {
-      lead(ring, crew, rng, draw, make);
+      lead(ring, crew, rng, draw, make, alongside);
     } else {
       follow(ring, crew, worker, quiet, make);
     }

@@ -19,13 +19,17 @@ namespace morva {
 // once its item is made, so no thread waits for the slowest of a batch. On one thread every item is
 // made right after its draws, so whatever make draws comes between one item's draws and the
 // next's. Results and draws do not depend on the number of threads. Progress is reported in items
-// made, from the calling thread. An exception from draw or make stops the other threads (a
-// worker_host's check ends the item a thread is working on) and is rethrown here once all have
-// stopped: the calling thread's if it threw one, since only it reaches the host (an interrupt,
-// say), otherwise the first. Threads that cannot be started leave their items to the rest.
+// made, from the calling thread. `alongside`, when given, is work of the calling thread's own,
+// alongside(rng): on one thread it comes before the first draws; on several, once the first items
+// are drawn, while the others make them (so it must draw nothing there). An exception from any of
+// them stops the other threads (a worker_host's check ends the item a thread is working on) and is
+// rethrown here once all have stopped: the calling thread's if it threw one, since only it reaches
+// the host (an interrupt, say), otherwise the first. Threads that cannot be started leave their
+// items to the rest.
 void draw_then_make(arma::uword count, arma::uword draws_per_item, unsigned threads, host& rng,
                     const std::function<void(double*)>& draw,
-                    const std::function<void(arma::uword, const double*, unsigned, host&)>& make);
+                    const std::function<void(arma::uword, const double*, unsigned, host&)>& make,
+                    const std::function<void(host&)>& alongside = nullptr);
 
 // How many items' draws draw_then_make holds at once: one on one thread; else up to 256 under a
 // mebibyte of doubles, and at least one more than the threads, so that a thread that finishes

@@ -7,6 +7,7 @@
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "analyses/lagged_analysis.h"
@@ -83,8 +84,9 @@ TEST(LaggedAnalysis, OneWalkPerLeadGivesThePairStatisticAtEveryCount) {
 }
 
 // Items are made from their own draws: the same results and draws on any number of threads, no
-// more items drawn ahead than there are slots, progress in items made, and on one thread an item
-// that fails does so after its own draws only.
+// more items drawn ahead than there are slots, progress in items made, the calling thread's own
+// work done once, on it (before the first draws on one thread, once the slots are full on
+// several), and on one thread an item that fails does so after its own draws only.
 TEST(LaggedAnalysis, ItemsAreMadeFromTheirOwnDrawsAsEachAlone) {
   std::mt19937 gen(12);
   const std::vector<double> u = uniform_draws(gen, 3 * 700);
@@ -93,6 +95,8 @@ TEST(LaggedAnalysis, ItemsAreMadeFromTheirOwnDrawsAsEachAlone) {
     std::atomic<arma::uword> finished{0};
     arma::uword drawn = 0;
     bool too_far_ahead = false;
+    std::vector<arma::uword> drawn_before_own_work;
+    const std::thread::id calling = std::this_thread::get_id();
     morva::draw_then_make(
         700, 3, threads, rng,
         [&](double* draws) {
@@ -102,8 +106,19 @@ TEST(LaggedAnalysis, ItemsAreMadeFromTheirOwnDrawsAsEachAlone) {
         [&](arma::uword item, const double* draws, unsigned, morva::host&) {
           made[item] = draws[0] + 2 * draws[1] + 4 * draws[2];
           ++finished;
+        },
+        [&](morva::host& own) {
+          EXPECT_EQ(&own, &rng);
+          EXPECT_EQ(std::this_thread::get_id(), calling);
+          drawn_before_own_work.push_back(drawn);
         });
     EXPECT_FALSE(too_far_ahead) << threads;
+    ASSERT_EQ(drawn_before_own_work.size(), 1u);
+    if (threads == 1) {
+      EXPECT_EQ(drawn_before_own_work[0], 0u);
+    } else {
+      EXPECT_GE(drawn_before_own_work[0], morva::draw_slots(700, 3, threads));
+    }
   };
   scripted_host one(u);
   std::vector<double> alone;

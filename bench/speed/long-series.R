@@ -13,15 +13,18 @@
 # reported). Every call starts from set.seed(1) on the same series, so both builds analyse the same
 # data; the table says whether their global p-values agree.
 #
-# Measured on the 2-core machine against the build of 4653703 (candidate: 99c13ce), on 2 threads
-# unless said; the machine was shared and slower than on the day before, when acd0afe gave 0.61,
-# 0.63, 0.55 and 0.39:
-#   acf1e5, 99 surrogates, 3 runs: 10.31 s against 18.54 s (0.556), peak 168 MB against 163 MB;
-#     on 1 thread 15.53 s against 35.13 s (0.442); an hour and a half later, on a quieter machine,
-#     7.60 s against 14.59 s (0.521) and on 1 thread 15.59 s against 30.63 s (0.509);
-#   acf1e6, 19 surrogates, 2 runs: 32.2 s against 61.7 s (0.522), peak 527 MB against 542 MB;
-#   ccf1e6, 19 surrogates, 2 runs: 61.5 s against 119.2 s (0.516), peak 613 MB against 655 MB;
-#   matrix1e5, 19 surrogates, 1 run: 43.0 s against 89.1 s (0.483), peak 265 MB against 259 MB.
+# Measured on the 2-core machine against the build of 4653703 (candidate: a29c6aa), on 2 threads
+# unless said; the machine's speed varies by a fifth from hour to hour, so a ratio is good to a few
+# hundredths:
+#   acf1e5, 99 surrogates, 3 runs: 8.30 s against 16.61 s (0.499), peak 145 MB against 163 MB;
+#     on 1 thread 17.62 s against 32.06 s (0.550); 2 threads take 0.47 of 1 thread's time;
+#   acf1e6, 99 surrogates, 3 runs: 150.0 s against 299.3 s (0.501), peak 556 MB against 542 MB
+#     (a probe of the same call outside this script: 525 MB, flat through the call);
+#   ccf1e6, 99 surrogates, 1 run: 269.2 s against 633.7 s (0.425), peak 628 MB against 654 MB;
+#     19 surrogates, 2 runs: 61.0 s against 119.4 s (0.511);
+#   matrix1e5, 19 surrogates, 2 runs: 46.8 s against 106.6 s (0.439), peak 270 MB against 259 MB.
+# Earlier builds: 99c13ce gave 0.52 to 0.56, 0.52 (19 surrogates), 0.52 and 0.48; acd0afe 0.61,
+# 0.63, 0.55 and 0.39.
 # The candidate also computes the window families (portmanteau = TRUE), which the reference lacks.
 args <- commandArgs(trailingOnly = TRUE)
 

@@ -79,7 +79,8 @@ using data_job = std::function<void(host&, set_statistics*)>;
 void surrogate_statistics(const arma::mat& X, const lagged_request& request, host& rng,
                           const set_store& store, const data_job& data = nullptr);
 
-// Both, as the R face reads them: the data's statistics first, then the surrogates'.
+// Both, as the R face reads them: the data's statistics (surrogate_statistics' `data`) and the
+// surrogates'.
 lagged_result lagged_analysis(const arma::mat& X, const lagged_request& request, host& rng);
 
 }  // namespace morva

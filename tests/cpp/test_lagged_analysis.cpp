@@ -1,5 +1,5 @@
 // The analysis engine itself: its request (refusals, the statistics of every item at every
-// neighbour count), the dispatch of surrogate sets in batches over threads, and its draws.
+// neighbour count), the dispatch of surrogate sets over threads, and its draws.
 #include <gtest/gtest.h>
 
 #include <algorithm>

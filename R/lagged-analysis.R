@@ -101,22 +101,30 @@ run_lagged_analysis <- function(X, layout, s, call) {
                   window_families = as.character(windows$family))
     lagged_analysis_cpp(X, items, settings, count, threads, progress)
   }
-  data <- native(0L, empirical, NULL, 1L)
+  # On threads one native call gives the data's statistics with the surrogates', computing them
+  # while the first surrogate sets are made; the future backend's batches run elsewhere, and leave
+  # the data's statistics to a call of their own.
+  one_call <- s$backend != "future"
+  data <- if (one_call) NULL else native(0L, empirical, NULL, 1L)
   batches <- run_surrogate_batches(
     s$n_surr, s$backend,
     run_batch = function(count, progress) {
-      out <- native(count, none, progress, if (s$backend == "future") 1L else threads)
-      out[c("every", "maxima", "window_every", "rounds", "discrepancy")]
+      out <- native(count, if (one_call) empirical else none, progress,
+                    if (one_call) threads else 1L)
+      out[c("empirical", "window_empirical", "every", "maxima", "window_every", "rounds",
+            "discrepancy")]
     },
     combine = function(parts) {
       joined <- function(field) do.call(cbind, lapply(parts, `[[`, field))
-      list(every = bind_slices(lapply(parts, `[[`, "every")),
+      list(data = parts[[1]][c("empirical", "window_empirical")],
+           every = bind_slices(lapply(parts, `[[`, "every")),
            maxima = bind_slices(lapply(parts, `[[`, "maxima")),
            window_every = joined("window_every"), rounds = joined("rounds"),
            discrepancy = joined("discrepancy"))
     },
     call = call
   )
+  if (one_call) data <- batches$data
   statistic <- list(neighbours = s$scales, family = s$families)
   shaped <- function(v, rows, per_surrogate = TRUE) {
     d <- unname(c(rows, lengths(statistic), if (per_surrogate) s$n_surr))

@@ -98,6 +98,9 @@ struct draw_ring {
   arma::uword drawn = 0;
   arma::uword taken = 0;
   arma::uword made = 0;
+  // The other threads waiting for an item to be drawn: the calling thread leaves them the items it
+  // draws, rather than make one itself and leave them idle for its whole length.
+  arma::uword waiting = 0;
 };
 
 using make_function = std::function<void(arma::uword, const double*, unsigned, host&)>;
@@ -145,7 +148,7 @@ void lead(draw_ring& ring, team& crew, host& rng, const std::function<void(doubl
       hold.unlock();
       alongside(rng);
       hold.lock();
-    } else if (ring.taken < ring.drawn) {
+    } else if (ring.drawn - ring.taken > ring.waiting) {
       make_next(ring, crew, hold, 0, rng, make);
     } else {
       crew.changed.wait_for(hold, std::chrono::milliseconds(20));
@@ -160,9 +163,11 @@ void lead(draw_ring& ring, team& crew, host& rng, const std::function<void(doubl
 void follow(draw_ring& ring, team& crew, unsigned worker, host& quiet, const make_function& make) {
   std::unique_lock<std::mutex> hold(crew.lock);
   for (;;) {
+    ++ring.waiting;
     crew.changed.wait(hold, [&] {
       return crew.stopped() || ring.taken < ring.drawn || ring.taken == ring.count;
     });
+    --ring.waiting;
     if (crew.stopped() || ring.taken == ring.count) return;
     make_next(ring, crew, hold, worker, quiet, make);
   }

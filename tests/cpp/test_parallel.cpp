@@ -101,6 +101,28 @@ TEST(Parallel, TheCallingThreadLooksForInterruptsWhileTheOthersWork) {
   EXPECT_LT(std::chrono::steady_clock::now(), deadline);
 }
 
+// An item drawn while another thread waits for one is left to it: the calling thread, busy with
+// its own work until items 0 to 2 are made, then draws item 3 for the waiting thread, where
+// making it itself would leave that thread idle for the whole item.
+TEST(Parallel, AnItemDrawnForAWaitingThreadIsLeftToIt) {
+  scripted_host caller;
+  std::atomic<int> made{0};
+  std::vector<unsigned> maker(4, 99);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  morva::draw_then_make(
+      4, arma::uword(1) << 19, 2, caller, [](double*) {},
+      [&](arma::uword item, const double*, unsigned worker, morva::host&) {
+        maker[item] = worker;
+        ++made;
+      },
+      [&](morva::host&) {
+        while (made < 3 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+        // Time for the other thread to go back to waiting.
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      });
+  EXPECT_EQ(maker, (std::vector<unsigned>{1, 1, 1, 1}));
+}
+
 struct calling_thread_failure : std::runtime_error {
   using std::runtime_error::runtime_error;
 };

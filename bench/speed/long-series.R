@@ -22,7 +22,10 @@
 #     (a probe of the same call outside this script: 525 MB, flat through the call);
 #   ccf1e6, 99 surrogates, 1 run: 269.2 s against 633.7 s (0.425), peak 628 MB against 654 MB;
 #     19 surrogates, 2 runs: 61.0 s against 119.4 s (0.511);
-#   matrix1e5, 19 surrogates, 2 runs: 46.8 s against 106.6 s (0.439), peak 270 MB against 259 MB.
+#   matrix1e5, 19 surrogates, 2 runs: 46.8 s against 106.6 s (0.439), peak 270 MB against 259 MB;
+#     99 surrogates, 1 run: 323.1 s against 603.8 s (0.535); after 0698909 (one native call for the
+#     data and the surrogates, and R's thread leaving drawn sets to a waiting thread), 1 run:
+#     165.5 s against 512.8 s (0.323), processor time 298 s against 948 s.
 # Earlier builds: 99c13ce gave 0.52 to 0.56, 0.52 (19 surrogates), 0.52 and 0.48; acd0afe 0.61,
 # 0.63, 0.55 and 0.39.
 # The candidate also computes the window families (portmanteau = TRUE), which the reference lacks.
